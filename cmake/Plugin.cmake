@@ -1,0 +1,61 @@
+# The plug-in: one shared-code static library (target TheTolvin) holding all product code,
+# plus one thin wrapper per format.
+set (TOLVIN_FORMATS VST3 LV2 Standalone)
+if (APPLE)
+    list (APPEND TOLVIN_FORMATS AU)
+endif ()
+
+juce_add_plugin (TheTolvin
+    PRODUCT_NAME "The Tolvin"
+    COMPANY_NAME "Orvane Audio"
+    COMPANY_WEBSITE "${ORVANE_WEBSITE_BASE_URL}"
+    COMPANY_EMAIL "${ORVANE_SUPPORT_EMAIL}"
+    BUNDLE_ID "example.orvane-audio.the-tolvin"
+    VERSION "${PROJECT_VERSION}"
+    DESCRIPTION "Creative Drift Processor"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    PLUGIN_MANUFACTURER_CODE Orvn
+    PLUGIN_CODE Tlvn
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    VST3_CATEGORIES Fx Modulation
+    LV2URI "${TOLVIN_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${TOLVIN_FORMATS})
+
+file (GLOB_RECURSE TOLVIN_SOURCES CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
+target_sources (TheTolvin PRIVATE ${TOLVIN_SOURCES})
+tolvin_our_sources (${TOLVIN_SOURCES})
+tolvin_system_juce (TheTolvin)
+
+target_include_directories (TheTolvin PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+
+target_compile_definitions (TheTolvin
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        # Debian's package defines the LV2 URI as the product name before reading ours.
+        JucePlugin_LV2URI="${TOLVIN_LV2_URI}"
+        ORVANE_DEVELOPER_NAME="${ORVANE_DEVELOPER_NAME}"
+        ORVANE_WEBSITE_BASE_URL="${ORVANE_WEBSITE_BASE_URL}"
+        ORVANE_WEBSITE_DISPLAY="${ORVANE_WEBSITE_DISPLAY}"
+        ORVANE_SUPPORT_EMAIL="${ORVANE_SUPPORT_EMAIL}"
+        TOLVIN_UPDATE_CHECK=$<BOOL:${TOLVIN_UPDATE_CHECK}>)
+
+# Debian's JUCE switches FLAC and Vorbis to the system libraries but never links them.
+pkg_check_modules (TOLVIN_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile)
+
+target_link_libraries (TheTolvin
+    PRIVATE
+        juce::juce_audio_utils
+        PkgConfig::TOLVIN_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags)

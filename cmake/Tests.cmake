@@ -1,0 +1,42 @@
+# One test executable per area under tests/ (tests/dsp, tests/processor, …), each linking the
+# shared-code library, so a test exercises exactly what ships. tests/host judges the built binaries.
+find_package (GTest REQUIRED)
+include (GoogleTest)
+
+# Code that tests or tools compile against the shared-code library: its includes and definitions,
+# without compiling the framework's module sources a second time.
+function (tolvin_link_shared_code target)
+    target_link_libraries (${target} PRIVATE TheTolvin)
+    target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:TheTolvin,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:TheTolvin,COMPILE_DEFINITIONS>)
+    tolvin_system_juce (${target})
+endfunction ()
+
+add_library (tolvin_test_support STATIC tests/common/TestMain.cpp)
+tolvin_link_shared_code (tolvin_test_support)
+target_include_directories (tolvin_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+target_link_libraries (tolvin_test_support PUBLIC GTest::gtest)
+tolvin_our_sources (tests/common/TestMain.cpp)
+
+set (TOLVIN_SPECIAL_TEST_DIRS common host fuzz)
+file (GLOB TOLVIN_TEST_AREAS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*")
+foreach (area IN LISTS TOLVIN_TEST_AREAS)
+    if (NOT IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}" OR area IN_LIST TOLVIN_SPECIAL_TEST_DIRS)
+        continue ()
+    endif ()
+    file (GLOB_RECURSE areaSources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}/*.cpp")
+    if (NOT areaSources)
+        continue ()
+    endif ()
+    set (exe "tolvin_${area}_tests")
+    add_executable (${exe} ${areaSources})
+    tolvin_link_shared_code (${exe})
+    target_link_libraries (${exe} PRIVATE tolvin_test_support GTest::gtest GTest::gmock)
+    tolvin_our_sources (${areaSources})
+    gtest_discover_tests (${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                          PROPERTIES LABELS ${area} TIMEOUT 300)
+endforeach ()
+
+if (EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/CMakeLists.txt")
+    add_subdirectory (tests/host)
+endif ()

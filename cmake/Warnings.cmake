@@ -1,0 +1,22 @@
+# Warnings for our own sources only: the framework's module sources compile inside the same
+# targets and are not ours to fix. CI (CI=true) turns our warnings into errors.
+option (TOLVIN_WARNINGS_AS_ERRORS "Treat warnings in our code as errors" "$ENV{CI}")
+
+set (TOLVIN_WARNING_FLAGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
+if (TOLVIN_WARNINGS_AS_ERRORS)
+    list (APPEND TOLVIN_WARNING_FLAGS -Werror)
+endif ()
+
+# The framework's headers are system headers for us, so their warnings stay out of our builds.
+get_filename_component (TOLVIN_JUCE_MODULES_DIR "${JUCE_MODULES_DIR}" ABSOLUTE)
+if (NOT TOLVIN_JUCE_MODULES_DIR OR NOT EXISTS "${TOLVIN_JUCE_MODULES_DIR}")
+    set (TOLVIN_JUCE_MODULES_DIR /usr/share/juce/modules)
+endif ()
+
+function (tolvin_our_sources)
+    set_source_files_properties (${ARGN} PROPERTIES COMPILE_OPTIONS "${TOLVIN_WARNING_FLAGS}")
+endfunction ()
+
+function (tolvin_system_juce target)
+    target_compile_options (${target} PRIVATE -isystem "${TOLVIN_JUCE_MODULES_DIR}")
+endfunction ()

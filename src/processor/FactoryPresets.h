@@ -1,0 +1,23 @@
+// The five factory presets: complete settings of the six sound parameters (never Bypass).
+#pragma once
+
+#include <array>
+
+namespace Tolvin
+{
+struct FactoryPreset
+{
+    const char* name;
+    int mode; // 0 = Tape, 1 = Vinyl
+    float amount;
+    float rateHz;
+    float flutter;
+    float stereo;
+    float mix;
+};
+
+inline constexpr int kNumFactoryPresets = 5;
+
+// Position in the array is the preset index saved with the state.
+const std::array<FactoryPreset, kNumFactoryPresets>& tolvinPresets();
+}

@@ -1,0 +1,77 @@
+// The processor the host talks to: buses, parameters, latency, presets and saved state.
+// Audio thread: processBlock / processBlockBypassed only; everything else runs on the message thread.
+#pragma once
+
+#include "dsp/TolvinPipeline.h"
+#include "processor/FactoryPresets.h"
+#include "processor/Parameters.h"
+
+#include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class TheTolvinAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    TheTolvinAudioProcessor();
+    ~TheTolvinAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    // One unnamed host program: the factory presets live in the editor, not in the host's list.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Preset interface of the editor; message thread.
+    void recallPreset (int index);
+    juce::String getCurrentPresetName() const;
+    bool isCurrentPresetModified() const;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    Tolvin::DriftPipeline::Params readParams() const noexcept;
+    void processWithPipeline (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
+
+    Tolvin::DriftPipeline driftPipeline;
+
+    std::atomic<float>* amountValue = nullptr;
+    std::atomic<float>* modeValue = nullptr;
+    std::atomic<float>* rateValue = nullptr;
+    std::atomic<float>* flutterValue = nullptr;
+    std::atomic<float>* stereoValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    juce::RangedAudioParameter* bypassParameter = nullptr;
+
+public:
+    // -1 for none, 0 … 4 for a factory preset; written by recall and restore, read by the editor.
+    std::atomic<int> currentPresetIndex{ 0 };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TheTolvinAudioProcessor)
+};

@@ -1,0 +1,80 @@
+// The saved state: a small UTF-8 XML document holding every parameter and the current preset index.
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::String kRootTag{ "TheTolvinState" };
+const juce::String kParamTag{ "PARAM" };
+const juce::String kStateVersionAttribute{ "stateVersion" };
+const juce::String kPresetIndexAttribute{ "presetIndex" };
+const juce::String kIdAttribute{ "id" };
+const juce::String kValueAttribute{ "value" };
+constexpr int kStateVersion = 1;
+constexpr int kNoPreset = -1;
+
+juce::String readUtf8 (const void* data, int sizeInBytes)
+{
+    // A negative size would make the framework read until a zero byte, past the caller's buffer.
+    if (data == nullptr || sizeInBytes <= 0)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+}
+
+// The last usable "PARAM" entry for the ID wins; the default stands in when there is none.
+float restoredValue (const juce::XmlElement& root, const juce::RangedAudioParameter& parameter,
+                     const juce::String& id)
+{
+    auto value = parameter.convertFrom0to1 (parameter.getDefaultValue());
+    for (auto* child : root.getChildIterator())
+    {
+        if (!child->hasTagName (kParamTag) || child->getStringAttribute (kIdAttribute) != id ||
+            !child->hasAttribute (kValueAttribute))
+            continue;
+
+        const auto candidate = static_cast<float> (child->getDoubleAttribute (kValueAttribute));
+        if (std::isfinite (candidate))
+            value = candidate;
+    }
+
+    const auto& range = parameter.getNormalisableRange();
+    return juce::jlimit (range.start, range.end, value);
+}
+}
+
+void TheTolvinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root (kRootTag);
+    root.setAttribute (kStateVersionAttribute, kStateVersion);
+    root.setAttribute (kPresetIndexAttribute, currentPresetIndex.load());
+
+    for (const auto& id : Tolvin::allParameterIDs())
+    {
+        if (auto* parameter = apvts.getParameter (id))
+        {
+            auto* entry = root.createNewChildElement (kParamTag);
+            entry->setAttribute (kIdAttribute, id);
+            entry->setAttribute (kValueAttribute,
+                                 static_cast<double> (parameter->convertFrom0to1 (parameter->getValue())));
+        }
+    }
+
+    juce::MemoryOutputStream stream (destData, false);
+    root.writeTo (stream);
+}
+
+void TheTolvinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = juce::parseXML (readUtf8 (data, sizeInBytes));
+    if (xml == nullptr || !xml->hasTagName (kRootTag))
+        return;
+
+    for (const auto& id : Tolvin::allParameterIDs())
+        if (auto* parameter = apvts.getParameter (id))
+            parameter->setValueNotifyingHost (
+                parameter->convertTo0to1 (restoredValue (*xml, *parameter, id)));
+
+    const auto index = xml->getIntAttribute (kPresetIndexAttribute, 0);
+    currentPresetIndex.store (juce::jlimit (kNoPreset, Tolvin::kNumFactoryPresets - 1, index));
+}

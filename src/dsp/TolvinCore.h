@@ -1,0 +1,163 @@
+// Multichannel circular delay line with a band-limited fractional read (16-tap Kaiser-windowed sinc,
+// 256 phases, neighbouring phases blended linearly). Works in samples; knows nothing of parameters.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace Tolvin
+{
+class DriftCore
+{
+public:
+    static constexpr int numTaps = 16;
+    static constexpr int centreTap = 7;     // tap that sits at delay D for phase 0
+    static constexpr int numPhases = 256;   // fractional resolution; the table has one row more
+    static constexpr int minimumDelay = 10; // keeps every tap inside the written history
+    static constexpr int minimumHistory = 22;
+    static constexpr int guardSamples = 10;
+
+    // Allocates: preparation only, never while audio runs. The sample rate is not needed.
+    void prepare (double sampleRate, float maxDelaySamples, int numChannels);
+
+    // The channel's signal delaySamples ago (counted from the sample most recently written).
+    // A non-finite delay reads at 10; others are limited to 10 … bufferLength − 10.
+    float readInterpolated (int channel, float delaySamples) const noexcept;
+    void write (int channel, float sample) noexcept;
+
+    // Back to silence without reallocating.
+    void clear() noexcept;
+
+    int getBufferLength() const noexcept { return bufferLength; }
+    int getNumChannels() const noexcept { return (int) channels.size(); }
+    float getTableCoefficient (int phase, int tap) const noexcept
+    {
+        return interpolationTable[(size_t) phase][(size_t) tap];
+    }
+
+private:
+    // Samples are stored back to front (the newest at the lowest address) with the first
+    // numTaps − 1 slots mirrored past the end, so the sixteen taps of any read are contiguous and
+    // in kernel order: no wrap-around or modulo per tap.
+    struct Channel
+    {
+        std::vector<float> buffer;
+        int writeIndex = 0;
+    };
+
+    static constexpr int kMirror = numTaps - 1;
+
+    float dotWithRow (const float* taps, int row) const noexcept;
+    float dotWithBlend (const float* taps, int row, float weight) const noexcept;
+
+    std::vector<Channel> channels;
+    int bufferLength = 0;
+    alignas (16) std::array<std::array<float, numTaps>, numPhases + 1> interpolationTable{};
+};
+
+//==============================================================================
+// Per-sample code lives here so the pipeline's loop can inline it.
+
+#if defined(__GNUC__) || defined(__clang__)
+#define TOLVIN_VECTOR_READ 1
+namespace CoreDetail
+{
+    typedef float Vec4 __attribute__ ((vector_size (16)));
+
+    inline Vec4 load (const float* p) noexcept
+    {
+        Vec4 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    // Lane l accumulates taps l, l + 4, l + 8, l + 12; the lanes are then added pairwise.
+    inline float horizontalSum (Vec4 v) noexcept
+    {
+        return (v[0] + v[2]) + (v[1] + v[3]);
+    }
+}
+#else
+#define TOLVIN_VECTOR_READ 0
+#endif
+
+inline float DriftCore::dotWithRow (const float* taps, int row) const noexcept
+{
+    const float* k = interpolationTable[(size_t) row].data();
+#if TOLVIN_VECTOR_READ
+    using namespace CoreDetail;
+    Vec4 acc = load (k) * load (taps);
+    acc += load (k + 4) * load (taps + 4);
+    acc += load (k + 8) * load (taps + 8);
+    acc += load (k + 12) * load (taps + 12);
+    return horizontalSum (acc);
+#else
+    float acc[4]{};
+    for (int m = 0; m < numTaps; m += 4)
+        for (int l = 0; l < 4; ++l)
+            acc[l] += k[m + l] * taps[m + l];
+    return (acc[0] + acc[2]) + (acc[1] + acc[3]);
+#endif
+}
+
+inline float DriftCore::dotWithBlend (const float* taps, int row, float weight) const noexcept
+{
+    const float* k0 = interpolationTable[(size_t) row].data();
+    const float* k1 = interpolationTable[(size_t) std::min (row, numPhases - 1) + 1].data();
+    const float keep = 1.0f - weight;
+#if TOLVIN_VECTOR_READ
+    using namespace CoreDetail;
+    Vec4 acc = (load (k0) * keep + load (k1) * weight) * load (taps);
+    acc += (load (k0 + 4) * keep + load (k1 + 4) * weight) * load (taps + 4);
+    acc += (load (k0 + 8) * keep + load (k1 + 8) * weight) * load (taps + 8);
+    acc += (load (k0 + 12) * keep + load (k1 + 12) * weight) * load (taps + 12);
+    return horizontalSum (acc);
+#else
+    float acc[4]{};
+    for (int m = 0; m < numTaps; m += 4)
+        for (int l = 0; l < 4; ++l)
+            acc[l] += (k0[m + l] * keep + k1[m + l] * weight) * taps[m + l];
+    return (acc[0] + acc[2]) + (acc[1] + acc[3]);
+#endif
+}
+
+inline float DriftCore::readInterpolated (int channel, float delaySamples) const noexcept
+{
+    const auto& ch = channels[(size_t) channel];
+    const float upper = (float) (bufferLength - guardSamples);
+    const float d = std::isfinite (delaySamples) ? juce::jlimit ((float) minimumDelay, upper, delaySamples)
+                                                 : (float) minimumDelay;
+
+    const int whole = (int) std::floor (d);
+    const float x = (d - (float) whole) * (float) numPhases;
+    const int phase = juce::jlimit (0, numPhases, (int) x);
+    const float weight = x - (float) phase;
+
+    // Tap 0 is the sample of delay whole − 7, stored at physical slot
+    // bufferLength − 1 − ((writeIndex − whole + 7) mod bufferLength); the later taps follow it.
+    int first = bufferLength - 1 - (ch.writeIndex - whole + centreTap);
+    if (first >= bufferLength)
+        first -= bufferLength;
+    const float* taps = ch.buffer.data() + first;
+
+    // An exact phase (every read of the dry path) needs only one row: the blend with weight 0
+    // gives the same kernel.
+    return weight == 0.0f ? dotWithRow (taps, phase) : dotWithBlend (taps, phase, weight);
+}
+
+inline void DriftCore::write (int channel, float sample) noexcept
+{
+    auto& ch = channels[(size_t) channel];
+    const int slot = bufferLength - 1 - ch.writeIndex;
+    ch.buffer[(size_t) slot] = sample;
+    if (slot < kMirror)
+        ch.buffer[(size_t) (slot + bufferLength)] = sample;
+
+    if (++ch.writeIndex == bufferLength)
+        ch.writeIndex = 0;
+}
+}

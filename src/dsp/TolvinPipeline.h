@@ -1,0 +1,75 @@
+// The whole signal path: smoothed parameters, four motion generators, the drifted read, the
+// latency-aligned dry path, mix and bypass. The latency never depends on the parameters.
+// prepare and reset: preparation only (may allocate). process: audio thread, no allocation, no locks.
+#pragma once
+
+#include "dsp/TolvinCore.h"
+#include "dsp/TolvinEngine.h"
+
+#include <array>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace Tolvin
+{
+class DriftPipeline
+{
+public:
+    // Per-block snapshot of the parameters, unscaled and unclamped (percent, Hz, mode index).
+    struct Params
+    {
+        float amount = 30.0f;
+        int mode = 1; // 0 = Tape, 1 = Vinyl
+        float rateHz = 0.55f;
+        float flutter = 15.0f;
+        float stereo = 15.0f;
+        float mix = 100.0f;
+        bool bypass = false;
+    };
+
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels, const Params& initial);
+    int getLatencySamples() const noexcept { return latencySamples; }
+    void reset() noexcept;
+    void process (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
+
+private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // How a chunk's output is formed from the drifted and the dry signal.
+    enum class Output
+    {
+        dry,     // bypassed, or mix resting at 0: the drifted read is not needed
+        drifted, // mix resting at 1, not bypassed
+        blend    // a ramp is running, or mix rests in between
+    };
+
+    struct Targets
+    {
+        float amount, rateHz, flutter, width, mix;
+    };
+
+    static Targets clampedTargets (const Params& params) noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
+    void setTargets (const Params& params, bool hostBypassed) noexcept;
+    Output chooseOutput() const noexcept;
+    void captureDry (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
+    void runDrift (juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool needOutput) noexcept;
+    void mixAndBypass (juce::AudioBuffer<float>& buffer, int channels, int numSamples,
+                       Output output) noexcept;
+    float excursionFor (float amount, float rateHz) const noexcept;
+    void reseedMotion() noexcept;
+
+    DriftCore driftCore;
+    std::array<DriftEngine::MotionChannelState, 4> motion; // Tape A, Tape B, Vinyl A, Vinyl B
+    double sampleRate = 44100.0;
+    float baseDelaySamples = 0.0f;
+    float maxExcursionSamples = 0.0f;
+    int lastMode = 0;
+    Smoother amountSmoothed, rateSmoothed, flutterSmoothed, widthSmoothed, modeBlend;
+    DriftCore latencyCore;
+    juce::AudioBuffer<float> dryBuffer;
+    Smoother mixSmoothed, bypassGain;
+    bool lastBypass = false;
+    int latencySamples = 0;
+    int numChannels = 0;
+};
+}

@@ -1,0 +1,218 @@
+// The delay line and its band-limited fractional read.
+#include "dsp/TolvinCore.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using Tolvin::DriftCore;
+
+// Table values are quoted to six significant digits.
+constexpr float kSixDigits = 5.0e-7f;
+
+DriftCore preparedCore (float maxDelay, int channels = 1)
+{
+    DriftCore core;
+    core.prepare (48000.0, maxDelay, channels);
+    return core;
+}
+
+// Writes `count` values of a fixed pseudo-random unit-level sequence and returns them, oldest first.
+std::vector<float> writeNoise (DriftCore& core, int channel, int count, unsigned seed = 1)
+{
+    juce::Random random ((juce::int64) seed);
+    std::vector<float> written;
+    for (int i = 0; i < count; ++i)
+    {
+        written.push_back (2.0f * random.nextFloat() - 1.0f);
+        core.write (channel, written.back());
+    }
+    return written;
+}
+
+// The read as the algorithm states it: blended kernel, in-order sum, explicit modulo; double
+// accumulation, so it stands for the exact result.
+double referenceRead (const DriftCore& core, const std::vector<float>& written, float delay)
+{
+    const int length = core.getBufferLength();
+    const float d = std::isfinite (delay) ? juce::jlimit (10.0f, (float) (length - 10), delay) : 10.0f;
+    const int whole = (int) std::floor (d);
+    const float x = (d - (float) whole) * 256.0f;
+    const int p = juce::jlimit (0, 256, (int) x);
+    const float w = x - (float) p;
+
+    double sum = 0.0;
+    for (int m = 0; m < 16; ++m)
+    {
+        const float k = core.getTableCoefficient (p, m) * (1.0f - w) +
+                        core.getTableCoefficient (std::min (p, 255) + 1, m) * w;
+        const int age = whole - 7 + m; // delay of the sample under tap m
+        sum += (double) k * written[written.size() - (size_t) age];
+    }
+    return sum;
+}
+}
+
+TEST (DriftCore, BufferLengthCoversTheDelayPlusGuard)
+{
+    struct Case
+    {
+        float maxDelay;
+        int expected;
+    };
+    // max (ceil (maxDelay), 22) + 10; 3715.5, 4040 and 8040 are the pipeline's needs at 44.1, 48 and 96 kHz.
+    const Case cases[] = { { 0.0f, 32 },
+                           { 22.0f, 32 },
+                           { 3715.5f, 3726 },
+                           { 4040.0f, 4050 },
+                           { 8040.0f, 8050 },
+                           { -5.0f, 32 },
+                           { std::numeric_limits<float>::quiet_NaN(), 32 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.maxDelay);
+        EXPECT_EQ (preparedCore (c.maxDelay).getBufferLength(), c.expected);
+    }
+}
+
+TEST (DriftCore, ZeroChannelsGiveOne)
+{
+    EXPECT_EQ (preparedCore (100.0f, 0).getNumChannels(), 1);
+    EXPECT_EQ (preparedCore (100.0f, 2).getNumChannels(), 2);
+}
+
+TEST (DriftCore, InterpolationTableHasItsTellingRows)
+{
+    const auto core = preparedCore (100.0f);
+    auto coefficient = [&] (int row, int tap) { return core.getTableCoefficient (row, tap); };
+
+    // Row 0: a pure unit tap at 7 (the sinc's zeros elsewhere leave only rounding residue).
+    // Row 256: the same moved one tap later.
+    for (int tap = 0; tap < 16; ++tap)
+    {
+        SCOPED_TRACE (tap);
+        EXPECT_NEAR (coefficient (0, tap), tap == 7 ? 1.0f : 0.0f, 1.0e-16f);
+        EXPECT_NEAR (coefficient (256, tap), tap == 8 ? 1.0f : 0.0f, 1.0e-16f);
+    }
+
+    // Row 128, half a sample: 0.624699 and −0.178793 are the quoted values of the windowed sinc
+    // (Kaiser, beta 9) normalised to unit DC gain; the row is symmetric.
+    EXPECT_NEAR (coefficient (128, 7), 0.624699f, kSixDigits);
+    EXPECT_NEAR (coefficient (128, 6), -0.178793f, kSixDigits);
+    for (int tap = 0; tap < 8; ++tap)
+        EXPECT_FLOAT_EQ (coefficient (128, tap), coefficient (128, 15 - tap)) << tap;
+
+    // Every row has unit DC gain.
+    for (int row = 0; row <= 256; ++row)
+    {
+        double sum = 0.0;
+        for (int tap = 0; tap < 16; ++tap)
+            sum += coefficient (row, tap);
+        EXPECT_NEAR (sum, 1.0, 1.0e-6) << row;
+    }
+}
+
+TEST (DriftCore, IntegerDelayReturnsTheSampleWrittenThatLongAgo)
+{
+    auto core = preparedCore (200.0f);
+    const int length = core.getBufferLength();
+    const auto written = writeNoise (core, 0, 3 * length + 5); // wrapped several times
+
+    for (int k = 10; k <= length - 10; ++k)
+        ASSERT_NEAR (core.readInterpolated (0, (float) k), written[written.size() - (size_t) k], 1.0e-6f)
+            << k;
+}
+
+TEST (DriftCore, HalfSampleDelayWeighsNeighboursWithRow128)
+{
+    // An impulse placed at each delay the kernel spans: the read at 10.5 returns that tap's weight.
+    // Tap m of a read at 10.5 covers delay 3 + m.
+    for (int impulseDelay = 3; impulseDelay <= 18; ++impulseDelay)
+    {
+        SCOPED_TRACE (impulseDelay);
+        auto core = preparedCore (100.0f);
+        for (int age = 40; age >= 1; --age)
+            core.write (0, age == impulseDelay ? 1.0f : 0.0f);
+
+        EXPECT_FLOAT_EQ (core.readInterpolated (0, 10.5f), core.getTableCoefficient (128, impulseDelay - 3));
+    }
+
+    auto core = preparedCore (100.0f);
+    for (int age = 40; age >= 1; --age)
+        core.write (0, age == 10 || age == 11 ? 1.0f : 0.0f);
+    EXPECT_NEAR (core.readInterpolated (0, 10.5f), 2.0f * 0.624699f, 2.0f * kSixDigits);
+}
+
+TEST (DriftCore, OutOfRangeDelaysReadAtTheNearestBound)
+{
+    auto core = preparedCore (100.0f, 2);
+    const int upper = core.getBufferLength() - 10;
+    writeNoise (core, 0, 500, 3);
+    writeNoise (core, 1, 500, 4);
+
+    struct Case
+    {
+        float delay;
+        float readsAt;
+    };
+    const Case cases[] = {
+        { 5.0f, 10.0f },
+        { -3.0f, 10.0f },
+        { 1.0e6f, (float) upper },
+        { std::numeric_limits<float>::quiet_NaN(), 10.0f },
+        { std::numeric_limits<float>::infinity(), 10.0f },
+        { -std::numeric_limits<float>::infinity(), 10.0f },
+    };
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.delay);
+            EXPECT_EQ (core.readInterpolated (channel, c.delay), core.readInterpolated (channel, c.readsAt));
+        }
+}
+
+TEST (DriftCore, FastReadMatchesTheInOrderSum)
+{
+    // The read sums its sixteen taps in four interleaved partial sums; on unit-level signals that
+    // stays within 1e-6 of the plain in-order sum, at every phase and across the buffer's wrap.
+    auto core = preparedCore (300.0f);
+    const int length = core.getBufferLength();
+    auto written = writeNoise (core, 0, length - 7);
+    juce::Random random (42);
+
+    for (int step = 0; step < 4 * length; ++step)
+    {
+        const float delay = 10.0f + random.nextFloat() * (float) (length - 20);
+        ASSERT_NEAR (core.readInterpolated (0, delay), referenceRead (core, written, delay), 1.0e-6) << delay;
+
+        const float next = 2.0f * random.nextFloat() - 1.0f;
+        written.push_back (next);
+        core.write (0, next);
+    }
+}
+
+TEST (DriftCore, ClearReturnsToSilence)
+{
+    auto core = preparedCore (100.0f, 2);
+    const int length = core.getBufferLength();
+    writeNoise (core, 0, 77);
+    writeNoise (core, 1, 77);
+
+    core.clear();
+    EXPECT_EQ (core.getBufferLength(), length);
+    EXPECT_EQ (core.getNumChannels(), 2);
+    for (int channel = 0; channel < 2; ++channel)
+        for (float d = 10.0f; d <= (float) (length - 10); d += 0.37f)
+            ASSERT_EQ (core.readInterpolated (channel, d), 0.0f) << d;
+
+    // The table survives a clear: an impulse still comes back at its integer delay.
+    core.write (0, 1.0f);
+    for (int i = 0; i < 11; ++i)
+        core.write (0, 0.0f);
+    EXPECT_NEAR (core.readInterpolated (0, 12.0f), 1.0f, 1.0e-6f);
+}

@@ -1,0 +1,167 @@
+// The processor's contract with the host: buses, latency, tail, programs, bypass.
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    Layout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+void setParameter (TheTolvinAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+struct LatencyCounter final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        latencyChanges += details.latencyChanged ? 1 : 0;
+    }
+    int latencyChanges = 0;
+};
+
+juce::AudioBuffer<float> impulse (int channels, int length)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        buffer.setSample (c, 0, 1.0f);
+    return buffer;
+}
+}
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto disabled = juce::AudioChannelSet::disabled();
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { mono, mono, true },
+        { stereo, stereo, true },
+        { mono, stereo, false },
+        { stereo, mono, false },
+        { disabled, disabled, false },
+        { juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR(), false },
+    };
+
+    TheTolvinAudioProcessor p;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.in.getDescription() + " -> " + c.out.getDescription());
+        EXPECT_EQ (p.checkBusesLayoutSupported (makeLayout (c.in, c.out)), c.accepted);
+    }
+}
+
+TEST (Processor, ReportsLatencyForEveryRate)
+{
+    // round (40 + 2000 * rate / 48000), halves away from zero.
+    struct Case
+    {
+        double sampleRate;
+        int expected;
+    };
+    constexpr Case cases[] = {
+        { 22050.0, 959 },  { 32000.0, 1373 }, { 44100.0, 1878 },  { 48000.0, 2040 },
+        { 88200.0, 3715 }, { 96000.0, 4040 }, { 192000.0, 8040 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        TheTolvinAudioProcessor p;
+        p.prepareToPlay (c.sampleRate, 512);
+        EXPECT_EQ (p.getLatencySamples(), c.expected);
+    }
+}
+
+TEST (Processor, TailIsTheLatencyOnceARateIsKnown)
+{
+    TheTolvinAudioProcessor p;
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.05);
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 2040.0 / 48000.0);
+}
+
+TEST (Processor, UnchangedLatencyIsNotAnnouncedAgain)
+{
+    TheTolvinAudioProcessor p;
+    LatencyCounter counter;
+    p.addListener (&counter);
+    p.prepareToPlay (48000.0, 512);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (counter.latencyChanges, 1);
+    p.prepareToPlay (96000.0, 256);
+    EXPECT_EQ (counter.latencyChanges, 2);
+    p.removeListener (&counter);
+}
+
+TEST (Processor, OffersOneUnnamedProgramAndNoMidi)
+{
+    TheTolvinAudioProcessor p;
+    p.recallPreset (3);
+    p.setCurrentProgram (2);
+    p.changeProgramName (0, "Renamed");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.currentPresetIndex.load(), 3);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getName(), "The Tolvin");
+}
+
+TEST (Processor, BypassParameterIsTheHostBypass)
+{
+    TheTolvinAudioProcessor p;
+    EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter (Tolvin::ParamIDs::bypass));
+}
+
+TEST (Processor, UnpreparedProcessorLeavesAudioAlone)
+{
+    TheTolvinAudioProcessor p;
+    auto buffer = impulse (2, 64);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
+    EXPECT_EQ (buffer.getSample (1, 0), 1.0f);
+}
+
+TEST (Processor, AtZeroDriftAnImpulseArrivesAfterExactlyTheLatency)
+{
+    constexpr int kBlock = 256;
+    TheTolvinAudioProcessor p;
+    setParameter (p, Tolvin::ParamIDs::driftAmount, 0.0f);
+    p.prepareToPlay (48000.0, kBlock);
+    const auto latency = p.getLatencySamples();
+
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    auto input = impulse (2, kBlock);
+    for (int block = 0; block * kBlock < latency + kBlock; ++block)
+    {
+        p.processBlock (input, midi);
+        out.insert (out.end(), input.getReadPointer (1), input.getReadPointer (1) + kBlock);
+        input.clear();
+    }
+
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR (out[i], i == (size_t) latency ? 1.0f : 0.0f, 1.0e-6f) << "sample " << i;
+}

@@ -31,7 +31,11 @@ demo: build
 	scripts/demo.sh $(BUILD_DIR)
 
 bench: build
-	$(BUILD_DIR)/tools/tolvin-bench
+	$(BUILD_DIR)/tools/bench/tolvin-bench
+
+screenshots: build
+	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
+	@echo "Screenshots in $(BUILD_DIR)/screenshots/"
 
 install: build
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(BIN_DIR)"

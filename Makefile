@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 
 ARTEFACTS = $(BUILD_DIR)/TheTolvin_artefacts/$(BUILD_TYPE)
 
-.PHONY: all deps configure build test demo bench install screenshots clean
+.PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package
 
 all: build
 
@@ -45,5 +45,32 @@ install: build
 	install -m 755 "$(ARTEFACTS)/Standalone/The Tolvin" "$(BIN_DIR)/the-tolvin"
 	@echo "Installed VST3 to $(VST3_DIR), LV2 to $(LV2_DIR), standalone to $(BIN_DIR)/the-tolvin"
 
+# Sanitizer trees: the unit, stress and soak tests under clang's sanitizers, each in its own tree.
+SANITIZER_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+export ASAN_OPTIONS  ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS  ?= halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp
+export LSAN_OPTIONS  ?= suppressions=$(CURDIR)/tests/lsan.supp
+
+build-asan/CMakeCache.txt build-tsan/CMakeCache.txt build-fuzz/CMakeCache.txt:
+	cmake -S . -B $(@D) $(SANITIZER_CMAKE) -DTOLVIN_SANITIZER=$(subst build-,,$(subst asan,address,$(subst tsan,thread,$(subst fuzz,fuzzer,$(@D))))) $(CMAKE_FLAGS)
+
+test-asan: deps build-asan/CMakeCache.txt
+	cmake --build build-asan -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+test-tsan: deps build-tsan/CMakeCache.txt
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+FUZZ_SECONDS ?= 60
+fuzz: deps build-fuzz/CMakeCache.txt
+	cmake --build build-fuzz -j $(JOBS) --target tolvin_fuzzers
+	scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+	@ls -1 $(BUILD_DIR)/*.deb
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

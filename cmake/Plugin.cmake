@@ -59,3 +59,12 @@ target_link_libraries (TheTolvin
         PkgConfig::TOLVIN_CODECS
     PUBLIC
         juce::juce_recommended_config_flags)
+
+# Sanitizer trees test the library; the format wrappers are judged by the host tests of the main tree.
+if (TOLVIN_SANITIZER)
+    foreach (wrapper IN ITEMS TheTolvin_VST3 TheTolvin_LV2 TheTolvin_Standalone TheTolvin_AU)
+        if (TARGET ${wrapper})
+            set_target_properties (${wrapper} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        endif ()
+    endforeach ()
+endif ()

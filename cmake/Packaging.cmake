@@ -1,0 +1,23 @@
+# `make package`: a Debian package with the VST3, the LV2 and the Standalone, a desktop entry and an icon.
+set (TOLVIN_ARTEFACTS "${CMAKE_BINARY_DIR}/TheTolvin_artefacts/${CMAKE_BUILD_TYPE}")
+
+install (DIRECTORY "${TOLVIN_ARTEFACTS}/VST3/The Tolvin.vst3" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
+install (DIRECTORY "${TOLVIN_ARTEFACTS}/LV2/The Tolvin.lv2" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+install (PROGRAMS "${TOLVIN_ARTEFACTS}/Standalone/The Tolvin" DESTINATION bin RENAME the-tolvin)
+install (FILES packaging/the-tolvin.desktop DESTINATION share/applications)
+install (FILES src/resources/icon/the-tolvin.png DESTINATION share/icons/hicolor/256x256/apps)
+
+set (CPACK_PACKAGE_NAME "the-tolvin")
+set (CPACK_PACKAGE_VENDOR "${ORVANE_DEVELOPER_NAME}")
+set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "The Tolvin - creative drift processor (VST3, LV2, standalone)")
+set (CPACK_PACKAGE_CONTACT "${ORVANE_SUPPORT_EMAIL}")
+set (CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set (CPACK_DEBIAN_PACKAGE_SECTION "sound")
+set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_WEBSITE_BASE_URL}")
+set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set (CPACK_DEBIAN_PACKAGE_DESCRIPTION
+     "Creative drift processor audio plug-in (VST3, LV2, standalone)\n Adds slow, irregular pitch-and-timing drift, like worn vinyl or a tape transport,\n to mono or stereo audio, with a constant reported latency and click-free bypass.")
+set (CPACK_STRIP_FILES ON)
+include (CPack)

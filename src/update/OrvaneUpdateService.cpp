@@ -1,0 +1,279 @@
+#include "OrvaneUpdateService.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#ifndef TOLVIN_UPDATE_CHECK
+#define TOLVIN_UPDATE_CHECK 1
+#endif
+
+namespace OrvaneUpdate
+{
+namespace
+{
+    constexpr int kUpdateTimeoutMs = 4000;       // connection time-out, and the read deadline
+    constexpr int kUpdateReadLimitBytes = 16384; // a longer document is cut here
+    constexpr int kMaxRedirects = 5;
+    // The transport fills a read request completely before returning, and only gives up on a
+    // server that sends under 100 bytes a second for the whole time-out. Small requests bring the
+    // loop back to its deadline and exit checks within a fraction of a second.
+    constexpr int kUpdateReadRequestBytes = 64;
+    constexpr int kStopTimeoutMs = 2000; // longest wait for the thread at destruction
+    constexpr int kVersionPieces = 3;
+    constexpr int kMaxVersionPieceDigits = 9; // keeps every piece inside an int
+
+    constexpr const char* kThreadNamePrefix = "OrvaneUpdateCheck:";
+
+    bool isAsciiDigits (const juce::String& piece)
+    {
+        // Not isDigit(): other scripts' digits must not pass.
+        return piece.containsOnly ("0123456789");
+    }
+
+#if TOLVIN_UPDATE_CHECK
+    bool isComplete (const ProductConfig& c)
+    {
+        return c.productId.isNotEmpty() && c.updateUrl.isNotEmpty() && c.releaseNotesUrl.isNotEmpty() &&
+               c.currentVersion.isNotEmpty();
+    }
+
+    juce::String toText (const Version& v)
+    {
+        return juce::String (v.major) + "." + juce::String (v.minor) + "." + juce::String (v.patch);
+    }
+
+    struct Outcome
+    {
+        CheckState state = CheckState::unavailable;
+        juce::String latestVersion;
+    };
+
+    Outcome judge (const juce::String& document, const ProductConfig& config)
+    {
+        if (document.isEmpty() || config.productId.isEmpty())
+            return {};
+
+        const auto parsed = juce::JSON::parse (document);
+        const auto* object = parsed.getDynamicObject();
+
+        if (object == nullptr || !object->hasProperty ("product") || !object->hasProperty ("latestStable"))
+            return {};
+
+        if (object->getProperty ("product").toString() != config.productId)
+            return {};
+
+        const auto& stable = object->getProperty ("latestStable");
+        const auto latest = stable.isString() ? parseVersion (stable.toString()) : std::nullopt;
+        const auto current = parseVersion (config.currentVersion);
+
+        if (!latest.has_value() || !current.has_value())
+            return {};
+
+        if (*latest > *current)
+            return { CheckState::updateAvailable, toText (*latest) };
+
+        return { CheckState::upToDate, {} };
+    }
+
+    // The first kUpdateReadLimitBytes of the answer, or nothing when reading failed, ran past the
+    // deadline or was asked to stop.
+    std::optional<juce::String> readDocument (juce::InputStream& stream, const juce::Thread& thread)
+    {
+        std::vector<char> bytes ((size_t) kUpdateReadLimitBytes);
+        int collected = 0;
+        const auto start = juce::Time::getMillisecondCounter();
+
+        for (;;)
+        {
+            if (collected >= kUpdateReadLimitBytes)
+                break;
+
+            if (thread.threadShouldExit())
+                return std::nullopt;
+
+            if (juce::Time::getMillisecondCounter() - start > (juce::uint32) kUpdateTimeoutMs)
+                return std::nullopt;
+
+            const auto wanted = juce::jmin (kUpdateReadRequestBytes, kUpdateReadLimitBytes - collected);
+            const auto got = stream.read (bytes.data() + collected, wanted);
+
+            if (got <= 0)
+                break;
+
+            collected += got;
+        }
+
+        if (collected == 0)
+            return std::nullopt;
+
+        // A document cut at the limit may end inside a character; decode the bytes as they are.
+        return juce::String (juce::CharPointer_UTF8 (bytes.data()),
+                             juce::CharPointer_UTF8 (bytes.data() + collected));
+    }
+#endif
+
+    struct Registry
+    {
+        juce::CriticalSection lock;
+        std::map<juce::String, std::unique_ptr<Service>> services;
+    };
+
+    Registry& registry()
+    {
+        static Registry instance;
+        return instance;
+    }
+}
+
+std::optional<Version> parseVersion (const juce::String& text)
+{
+    auto t = text.trim();
+
+    if (t.startsWithIgnoreCase ("v"))
+        t = t.substring (1);
+
+    if (t.isEmpty())
+        return std::nullopt;
+
+    juce::StringArray pieces;
+    pieces.addTokens (t, ".", "");
+
+    if (pieces.size() != kVersionPieces)
+        return std::nullopt;
+
+    for (const auto& piece : pieces)
+        if (piece.isEmpty() || piece.length() > kMaxVersionPieceDigits || !isAsciiDigits (piece))
+            return std::nullopt;
+
+    return Version{ pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue() };
+}
+
+Service::Service (const ProductConfig& c)
+    : juce::Thread (juce::String (kThreadNamePrefix) + c.productId)
+    , config (c)
+{
+}
+
+Service::~Service()
+{
+    // Ending the thread by force while it waits on the network takes the host down with it, so the
+    // wait itself is cut short and the thread ends on its own.
+    signalThreadShouldExit();
+    cancelFetch();
+    stopThread (kStopTimeoutMs);
+}
+
+void Service::startCheck()
+{
+    auto expected = CheckState::idle;
+
+#if TOLVIN_UPDATE_CHECK
+    if (!isComplete (config))
+    {
+        state.compare_exchange_strong (expected, CheckState::unavailable);
+        return;
+    }
+
+    // A thread that cannot start would leave the state at checking for good.
+    if (state.compare_exchange_strong (expected, CheckState::checking) &&
+        !startThread (juce::Thread::Priority::low))
+        state.store (CheckState::unavailable);
+#else
+    // Built without the network check: the answer is known without asking anyone.
+    state.compare_exchange_strong (expected, CheckState::unavailable);
+#endif
+}
+
+CheckState Service::getState() const noexcept
+{
+    return state.load();
+}
+
+juce::String Service::getLatestVersion() const
+{
+    // Reading only after seeing the state keeps this safe even for an early caller.
+    return getState() == CheckState::updateAvailable ? latestVersion : juce::String();
+}
+
+void Service::run()
+{
+#if TOLVIN_UPDATE_CHECK
+    const auto document = fetchDocument();
+
+    if (threadShouldExit())
+        return; // abandoned at shutdown: no outcome
+
+    const auto outcome = document.has_value() ? judge (*document, config) : Outcome{};
+
+    // latestVersion first: a reader that sees updateAvailable must find it written.
+    latestVersion = outcome.latestVersion;
+    state.store (outcome.state);
+#endif
+}
+
+#if TOLVIN_UPDATE_CHECK
+std::optional<juce::String> Service::fetchDocument()
+{
+    const juce::URL url (config.updateUrl);
+    std::unique_ptr<juce::InputStream> stream;
+    const juce::ScopeGuard forgetStream{ [this] { watchStream (nullptr); } }; // before the stream dies
+
+    if (url.isLocalFile())
+    {
+        stream =
+            url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress));
+    }
+    else
+    {
+        // The stream URL::createInputStream would make (GET, parameters in the address), but made
+        // here so that shutdown can cancel it while it connects.
+        auto web = std::make_unique<juce::WebInputStream> (url, false);
+        auto* connection = web.get();
+        stream = std::move (web);
+
+        connection->withConnectionTimeout (kUpdateTimeoutMs).withNumRedirectsToFollow (kMaxRedirects);
+
+        if (!watchStream (connection) || !connection->connect (nullptr) || connection->isError())
+            return std::nullopt;
+    }
+
+    if (stream == nullptr || threadShouldExit())
+        return std::nullopt;
+
+    return readDocument (*stream, *this);
+}
+
+bool Service::watchStream (juce::WebInputStream* stream)
+{
+    const juce::ScopedLock sl (streamLock);
+
+    if (stream != nullptr && threadShouldExit())
+        return false;
+
+    activeStream = stream;
+    return true;
+}
+#endif
+
+void Service::cancelFetch()
+{
+    const juce::ScopedLock sl (streamLock);
+
+    if (activeStream != nullptr)
+        activeStream->cancel();
+}
+
+Service& serviceFor (const ProductConfig& config)
+{
+    auto& r = registry();
+    const juce::ScopedLock sl (r.lock);
+
+    auto& slot = r.services[config.productId];
+
+    if (slot == nullptr)
+        slot = std::make_unique<Service> (config);
+
+    return *slot;
+}
+}

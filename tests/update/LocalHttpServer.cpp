@@ -1,0 +1,267 @@
+#include "LocalHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace UpdateTests
+{
+namespace
+{
+    constexpr int kPollStepMs = 20;   // how soon the server notices it should stop
+    constexpr int kMaxLifeMs = 30000; // no test server outlives this
+    constexpr int kRequestReadLimitMs = 2000;
+    constexpr size_t kMaxRequestBytes = 8192;
+    constexpr int kBacklog = 8;
+
+    using Clock = std::chrono::steady_clock;
+
+    int elapsedMs (Clock::time_point since)
+    {
+        return (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - since).count();
+    }
+
+    const char* reasonFor (int status)
+    {
+        switch (status)
+        {
+            case 200:
+                return "OK";
+            case 302:
+                return "Found";
+            case 404:
+                return "Not Found";
+            case 500:
+                return "Internal Server Error";
+            default:
+                return "Status";
+        }
+    }
+
+    int boundLoopbackSocket (int& port)
+    {
+        const auto fd = ::socket (AF_INET, SOCK_STREAM, 0);
+
+        if (fd < 0)
+            return -1;
+
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        address.sin_port = 0; // the system picks a free port
+
+        socklen_t length = sizeof (address);
+
+        if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 ||
+            ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+        {
+            ::close (fd);
+            return -1;
+        }
+
+        port = ntohs (address.sin_port);
+        return fd;
+    }
+
+    juce::String loopbackUrl (int port, const std::string& path)
+    {
+        return "http://127.0.0.1:" + juce::String (port) + juce::String (path);
+    }
+}
+
+LocalHttpServer::LocalHttpServer (Reply everyPath)
+    : LocalHttpServer (Handler ([everyPath] (const std::string&) { return everyPath; }))
+{
+}
+
+LocalHttpServer::LocalHttpServer (Handler h)
+    : handler (std::move (h))
+{
+    listener = boundLoopbackSocket (port);
+
+    if (listener >= 0 && ::listen (listener, kBacklog) == 0)
+        thread = std::thread ([this] { serve(); });
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    stopping = true;
+
+    if (thread.joinable())
+        thread.join();
+
+    if (listener >= 0)
+        ::close (listener);
+}
+
+juce::String LocalHttpServer::url (const std::string& path) const
+{
+    return loopbackUrl (port, path);
+}
+
+bool LocalHttpServer::waitForRequests (int count, int timeoutMs) const
+{
+    const auto start = Clock::now();
+
+    while (requests.load() < count)
+    {
+        if (elapsedMs (start) > timeoutMs)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
+
+void LocalHttpServer::serve()
+{
+    while (!stopping && elapsedMs (born) < kMaxLifeMs)
+    {
+        pollfd p{ listener, POLLIN, 0 };
+
+        if (::poll (&p, 1, kPollStepMs) <= 0)
+            continue;
+
+        const auto connection = ::accept (listener, nullptr, nullptr);
+
+        if (connection < 0)
+            continue;
+
+        answer (connection);
+        ::close (connection);
+    }
+}
+
+void LocalHttpServer::answer (int connection)
+{
+    std::string path;
+
+    if (!readRequest (connection, path))
+        return;
+
+    ++requests;
+    const auto reply = handler (path);
+
+    if (reply.kind == Reply::Kind::silent)
+    {
+        while (pauseUnlessStopped (kPollStepMs))
+        {
+        }
+
+        return;
+    }
+
+    std::string head = "HTTP/1.1 " + std::to_string (reply.status) + " " + reasonFor (reply.status) + "\r\n" +
+                       "Content-Type: application/json\r\nConnection: close\r\n" + reply.extraHeaders;
+
+    if (reply.kind == Reply::Kind::complete)
+        head += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
+
+    if (!sendAll (connection, head + "\r\n"))
+        return;
+
+    if (reply.kind == Reply::Kind::complete)
+    {
+        if (sendAll (connection, reply.body))
+            bodySent += reply.body.size();
+
+        return;
+    }
+
+    for (size_t offset = 0; offset < reply.body.size(); offset += reply.trickleBytes)
+    {
+        if (!sendAll (connection, reply.body.substr (offset, reply.trickleBytes)))
+            return;
+
+        bodySent += std::min (reply.trickleBytes, reply.body.size() - offset);
+
+        if (!pauseUnlessStopped (reply.trickleIntervalMs))
+            return;
+    }
+}
+
+bool LocalHttpServer::readRequest (int connection, std::string& path)
+{
+    std::string request;
+    const auto start = Clock::now();
+
+    while (request.find ("\r\n\r\n") == std::string::npos)
+    {
+        if (stopping || elapsedMs (start) > kRequestReadLimitMs || request.size() > kMaxRequestBytes)
+            return false;
+
+        pollfd p{ connection, POLLIN, 0 };
+
+        if (::poll (&p, 1, kPollStepMs) <= 0)
+            continue;
+
+        char buffer[1024];
+        const auto got = ::recv (connection, buffer, sizeof (buffer), 0);
+
+        if (got <= 0)
+            return false;
+
+        request.append (buffer, (size_t) got);
+    }
+
+    // "GET /path HTTP/1.1"
+    const auto firstSpace = request.find (' ');
+    const auto secondSpace = request.find (' ', firstSpace + 1);
+    path = request.substr (firstSpace + 1, secondSpace - firstSpace - 1);
+    return true;
+}
+
+bool LocalHttpServer::sendAll (int connection, const std::string& data)
+{
+    size_t sent = 0;
+
+    while (sent < data.size() && !stopping)
+    {
+        // MSG_NOSIGNAL: a client that gave up must not end the test run with SIGPIPE.
+        const auto n = ::send (connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+
+        if (n <= 0)
+            return false;
+
+        sent += (size_t) n;
+    }
+
+    return sent == data.size();
+}
+
+bool LocalHttpServer::pauseUnlessStopped (int ms) const
+{
+    const auto start = Clock::now();
+
+    while (elapsedMs (start) < ms)
+    {
+        if (stopping || elapsedMs (born) > kMaxLifeMs)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (std::min (ms, kPollStepMs)));
+    }
+
+    return !stopping;
+}
+
+RefusingAddress::RefusingAddress()
+{
+    socketFd = boundLoopbackSocket (port);
+}
+
+RefusingAddress::~RefusingAddress()
+{
+    if (socketFd >= 0)
+        ::close (socketFd);
+}
+
+juce::String RefusingAddress::url() const
+{
+    return loopbackUrl (port, "/updates/product.json");
+}
+}

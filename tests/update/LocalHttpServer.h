@@ -1,0 +1,83 @@
+// A loopback HTTP server for one test: 127.0.0.1 only, port chosen by the system, one thread,
+// a bounded life. It answers each request with whatever the test asks for, including answers that
+// trickle or never come, and counts the requests it saw.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace UpdateTests
+{
+struct Reply
+{
+    enum class Kind
+    {
+        complete, // status, headers and body at once, then close
+        trickle,  // headers, then the body in small pieces at a steady pace, then close
+        silent    // read the request and never answer while the server lives
+    };
+
+    Kind kind = Kind::complete;
+    int status = 200;
+    std::string body;
+    std::string extraHeaders;   // whole lines, each ending in "\r\n"
+    size_t trickleBytes = 1;    // bytes per piece
+    int trickleIntervalMs = 50; // pause between pieces
+};
+
+class LocalHttpServer
+{
+public:
+    using Handler = std::function<Reply (const std::string& path)>;
+
+    explicit LocalHttpServer (Reply everyPath);
+    explicit LocalHttpServer (Handler);
+    ~LocalHttpServer();
+
+    // "http://127.0.0.1:<port>" + path
+    juce::String url (const std::string& path = "/updates/product.json") const;
+
+    // Requests whose header block arrived, on any path.
+    int requestCount() const noexcept { return requests.load(); }
+
+    // Bytes of body sent so far, over all requests.
+    size_t bodyBytesSent() const noexcept { return bodySent.load(); }
+
+    bool waitForRequests (int count, int timeoutMs) const;
+
+private:
+    void serve();
+    void answer (int connection);
+    bool readRequest (int connection, std::string& path);
+    bool sendAll (int connection, const std::string& data);
+    bool pauseUnlessStopped (int ms) const;
+
+    Handler handler;
+    const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stopping{ false };
+    std::atomic<int> requests{ 0 };
+    std::atomic<size_t> bodySent{ 0 };
+    std::thread thread;
+};
+
+// An address on loopback where nothing listens: connecting to it is refused at once.
+class RefusingAddress
+{
+public:
+    RefusingAddress();
+    ~RefusingAddress();
+
+    juce::String url() const;
+
+private:
+    int socketFd = -1; // bound but never listening, so no one else takes the port meanwhile
+    int port = 0;
+};
+}

@@ -1,0 +1,95 @@
+// What a listener hears as drift: the pitch of a steady sine after the processor, measured from the
+// output alone.
+#include "dsp/ProcessorRig.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace TolvinTest;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr double kToneHz = 997.0; // not a divisor of the rate, so crossings fall between samples
+constexpr int kSettle = 4096;     // past the latency plus the largest excursion used here
+
+// Instantaneous pitch, in cents against the input tone, once per period: upward zero crossings
+// located by linear interpolation, frequency from the distance between neighbours.
+std::vector<double> centsTrack (const std::vector<float>& y)
+{
+    std::vector<double> crossings;
+    for (size_t i = (size_t) kSettle + 1; i < y.size(); ++i)
+        if (y[i - 1] < 0.0f && y[i] >= 0.0f)
+            crossings.push_back ((double) (i - 1) + y[i - 1] / (double) (y[i - 1] - y[i]));
+
+    std::vector<double> cents;
+    for (size_t k = 1; k < crossings.size(); ++k)
+        cents.push_back (1200.0 * std::log2 (kRate / (crossings[k] - crossings[k - 1]) / kToneHz));
+    return cents;
+}
+
+// Half the peak-to-peak deviation: a constant offset (the slow wander, whose slope does not change
+// within one of its 8.3 s segments) cancels, and so does most of the logarithm's asymmetry.
+double peakDeviationCents (const Settings& settings, double seconds)
+{
+    auto p = makeProcessor (1, kRate, 512, settings);
+    const auto out = render (*p, sine (1, kSettle + (int) (seconds * kRate), kToneHz, kRate), 512);
+    const auto cents = centsTrack (out[0]);
+    const auto [low, high] = std::minmax_element (cents.begin(), cents.end());
+    return (*high - *low) / 2.0;
+}
+
+Settings vinylWithoutFlutter (float amount)
+{
+    return { amount, 1, 1.0f, 0.0f, 15.0f, 100.0f, false };
+}
+}
+
+TEST (Pitch, NoDeviationWithoutDrift)
+{
+    for (int mode : { 0, 1 })
+    {
+        SCOPED_TRACE (mode);
+        // The zero-crossing estimate of a clean 997 Hz tone is itself good to about 0.01 cents.
+        EXPECT_LT (peakDeviationCents ({ 0.0f, mode, 3.0f, 100.0f, 100.0f, 100.0f, false }, 1.0), 0.05);
+    }
+}
+
+TEST (Pitch, VinylPeakDeviationFollowsTheExcursionFormula)
+{
+    // The excursion E = rate · 65 a² / (r · 2π · 1200 / ln 2) samples makes a full-scale sine at r Hz
+    // swing the pitch by 65 a² cents. The Vinyl wobble 0.85 (sin x + 0.25 sin (2x − π/2)) / 1.25 has the
+    // slope 0.68 cos x (1 + sin x), whose peak is 0.68 · 1.5 · √3 / 2 at x = π/6; so the peak deviation
+    // is 65 a² · 0.883346 = 57.4175 a² cents (at 1 Hz and full Drift E is 287 samples, below the limit).
+    constexpr double kPeakCentsAtFullDrift = 65.0 * 0.68 * 1.5 * 0.86602540378;
+
+    // Tolerance 1 % (and 0.05 cents near zero): what remains after the half peak-to-peak cancels the
+    // wander is the logarithm's residual asymmetry (below 0.05 %), averaging over one 1 ms period
+    // of a 1 Hz wobble (below 0.01 %), the crossing estimate (about 0.01 cents) and the interpolation
+    // kernel's phase ripple between table rows; all well inside it, and a wrong law in a² or a wrong
+    // constant moves the figure by far more.
+    double previous = -1.0;
+    for (float amount : { 0.0f, 20.0f, 40.0f, 60.0f, 80.0f, 100.0f })
+    {
+        SCOPED_TRACE (amount);
+        const double a = amount / 100.0;
+        const double expected = kPeakCentsAtFullDrift * a * a;
+        const double measured = peakDeviationCents (vinylWithoutFlutter (amount), 1.5);
+        EXPECT_NEAR (measured, expected, std::max (0.01 * expected, 0.05));
+        EXPECT_GT (measured, previous); // grows with Drift
+        previous = measured;
+    }
+}
+
+TEST (Pitch, TapeDeviationGrowsWithDrift)
+{
+    double previous = -1.0;
+    for (float amount : { 0.0f, 30.0f, 60.0f, 100.0f })
+    {
+        SCOPED_TRACE (amount);
+        const double measured = peakDeviationCents ({ amount, 0, 1.0f, 50.0f, 15.0f, 100.0f, false }, 2.0);
+        EXPECT_GT (measured, previous);
+        previous = measured;
+    }
+    EXPECT_GT (previous, 10.0);
+}

@@ -1,0 +1,31 @@
+// Counts heap allocations and frees made by the current thread while armed. The global operator
+// new/delete (and, on glibc without sanitizers, malloc/free) of this test executable are replaced
+// in AllocationGuard.cpp.
+#pragma once
+
+namespace TolvinTest
+{
+struct HeapEvents
+{
+    long allocations = 0;
+    long frees = 0;
+};
+
+class AllocationGuard
+{
+public:
+    AllocationGuard();  // arms the calling thread
+    ~AllocationGuard(); // disarms it
+
+    HeapEvents events() const;
+
+    AllocationGuard (const AllocationGuard&) = delete;
+    AllocationGuard& operator= (const AllocationGuard&) = delete;
+
+private:
+    HeapEvents before;
+};
+
+// Whether malloc/free themselves are counted (not only operator new/delete).
+bool countsMalloc();
+}

@@ -10,16 +10,17 @@
 #include <vector>
 
 using namespace OrvaneUpdate;
+using UpdateTests::LocalHttpServer;
+using UpdateTests::Reply;
 
 namespace OrvaneUpdate
 {
+// Readable failure messages.
 void PrintTo (const Version& v, std::ostream* os)
 {
     *os << v.major << "." << v.minor << "." << v.patch;
 }
 }
-using UpdateTests::LocalHttpServer;
-using UpdateTests::Reply;
 
 namespace
 {
@@ -31,11 +32,6 @@ constexpr int kStopBudgetMs = 2000;       // destruction must not take longer th
 constexpr size_t kReadLimitBytes = 16384; // the service keeps at most this much of a document
 constexpr const char* kProductId = "the-tolvin";
 constexpr const char* kRunningVersion = "1.0.1";
-
-int msSince (Clock::time_point start)
-{
-    return (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
-}
 
 ProductConfig configFor (const juce::String& url, const juce::String& currentVersion = kRunningVersion,
                          const juce::String& productId = kProductId)
@@ -54,47 +50,6 @@ Reply replyWith (std::string body, int status = 200)
     r.status = status;
     r.body = std::move (body);
     return r;
-}
-
-bool isFinal (CheckState s)
-{
-    return s != CheckState::idle && s != CheckState::checking;
-}
-
-CheckState waitForOutcome (const Service& service, int timeoutMs = kOutcomeTimeoutMs)
-{
-    const auto start = Clock::now();
-
-    while (!isFinal (service.getState()) && msSince (start) < timeoutMs)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-
-    return service.getState();
-}
-
-struct Outcome
-{
-    CheckState state;
-    juce::String latestVersion;
-};
-
-// A 20000-byte answer whose JSON object closes at byte index closingBrace, padded with blanks.
-std::string paddedDocument (size_t closingBrace)
-{
-    constexpr size_t kAnswerBytes = 20000;
-    const std::string head = R"({"product":"the-tolvin","latestStable":"1.0.2","pad":")";
-    const std::string tail = "\"}";
-
-    auto body = head + std::string (closingBrace + 1 - head.size() - tail.size(), 'x') + tail;
-    body += std::string (kAnswerBytes - body.size(), ' ');
-    return body;
-}
-
-Outcome runCheck (const ProductConfig& config)
-{
-    Service service (config);
-    service.startCheck();
-    const auto state = waitForOutcome (service);
-    return { state, service.getLatestVersion() };
 }
 }
 
@@ -189,6 +144,55 @@ TEST (UpdateService, IncompleteConfigurationEndsUnavailableWithoutAThread)
 }
 
 #if TOLVIN_UPDATE_CHECK
+
+namespace
+{
+int msSince (Clock::time_point start)
+{
+    return (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
+}
+
+bool isFinal (CheckState s)
+{
+    return s != CheckState::idle && s != CheckState::checking;
+}
+
+CheckState waitForOutcome (const Service& service, int timeoutMs = kOutcomeTimeoutMs)
+{
+    const auto start = Clock::now();
+
+    while (!isFinal (service.getState()) && msSince (start) < timeoutMs)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    return service.getState();
+}
+
+struct Outcome
+{
+    CheckState state;
+    juce::String latestVersion;
+};
+
+// A 20000-byte answer whose JSON object closes at byte index closingBrace, padded with blanks.
+std::string paddedDocument (size_t closingBrace)
+{
+    constexpr size_t kAnswerBytes = 20000;
+    const std::string head = R"({"product":"the-tolvin","latestStable":"1.0.2","pad":")";
+    const std::string tail = "\"}";
+
+    auto body = head + std::string (closingBrace + 1 - head.size() - tail.size(), 'x') + tail;
+    body += std::string (kAnswerBytes - body.size(), ' ');
+    return body;
+}
+
+Outcome runCheck (const ProductConfig& config)
+{
+    Service service (config);
+    service.startCheck();
+    const auto state = waitForOutcome (service);
+    return { state, service.getLatestVersion() };
+}
+}
 
 //==============================================================================
 struct DocumentCase

@@ -1,0 +1,25 @@
+#include "brand/OrvaneProductInfo.h"
+
+#if !defined(ORVANE_DEVELOPER_NAME) || !defined(ORVANE_WEBSITE_BASE_URL) ||                                  \
+    !defined(ORVANE_WEBSITE_DISPLAY) || !defined(ORVANE_SUPPORT_EMAIL)
+#error "The maker's names and addresses come from the build (cmake/BrandSettings.cmake)"
+#endif
+
+namespace OrvaneProductInfo
+{
+const juce::String Company::name{ "Orvane Audio" };
+const juce::String Company::legalName{ "Orvane Audio LLC" };
+const juce::String Company::developerName{ juce::CharPointer_UTF8 (ORVANE_DEVELOPER_NAME) };
+const juce::String Company::websiteBaseUrl{ juce::CharPointer_UTF8 (ORVANE_WEBSITE_BASE_URL) };
+const juce::String Company::websiteDisplay{ juce::CharPointer_UTF8 (ORVANE_WEBSITE_DISPLAY) };
+const juce::String Company::supportEmail{ juce::CharPointer_UTF8 (ORVANE_SUPPORT_EMAIL) };
+
+juce::String Product::productPageUrl() const
+{
+    if (pageUrl.isNotEmpty())
+        return pageUrl;
+
+    // The base address already ends in "/"; the slug goes straight after it.
+    return Company::websiteBaseUrl + slug + ".html";
+}
+}

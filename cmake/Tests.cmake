@@ -37,6 +37,10 @@ foreach (area IN LISTS TOLVIN_TEST_AREAS)
                           PROPERTIES LABELS ${area} TIMEOUT 300)
 endforeach ()
 
+if (TOLVIN_SANITIZER STREQUAL "fuzzer")
+    add_subdirectory (tests/fuzz)
+endif ()
+
 if (EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/CMakeLists.txt" AND NOT TOLVIN_SANITIZER)
     add_subdirectory (tests/host)
 endif ()

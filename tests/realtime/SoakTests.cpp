@@ -1,0 +1,114 @@
+// Ten minutes of audio per sample rate, as fast as the machine goes, with automation and bypass
+// changes at random block boundaries and host blocks up to twice the prepared size.
+#include "dsp/TolvinCore.h"
+#include "processor/PluginProcessor.h"
+#include "realtime/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace TolvinTest;
+
+namespace
+{
+constexpr double kSoakSeconds = 600.0;
+constexpr int kPreparedBlock = 512;
+constexpr int kLargestHostBlock = 2 * kPreparedBlock;
+constexpr double kChangeProbability = 0.05; // per block boundary
+
+// Output is a convex blend of the exact dry delay and one interpolated read.
+float largestKernelGain()
+{
+    Tolvin::DriftCore core;
+    core.prepare (48000.0, 100.0f, 1);
+    float largest = 0.0f;
+    for (int phase = 0; phase <= Tolvin::DriftCore::numPhases; ++phase)
+    {
+        float sum = 0.0f;
+        for (int tap = 0; tap < Tolvin::DriftCore::numTaps; ++tap)
+            sum += std::abs (core.getTableCoefficient (phase, tap));
+        largest = std::max (largest, sum);
+    }
+    return largest;
+}
+
+struct SoakResult
+{
+    long long frames = 0;
+    HeapEvents heap;
+    float peak = 0.0f;
+    bool allFinite = true;
+    bool latencyConstant = true;
+};
+
+SoakResult soak (double sampleRate, unsigned seed)
+{
+    TheTolvinAudioProcessor p;
+    p.prepareToPlay (sampleRate, kPreparedBlock);
+    const auto latency = p.getLatencySamples();
+
+    std::mt19937 rng (seed);
+    std::uniform_int_distribution<int> blockSize (1, kLargestHostBlock);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    auto& parameters = p.getParameters();
+
+    juce::AudioBuffer<float> buffer (2, kLargestHostBlock);
+    juce::MidiBuffer midi;
+    SoakResult result;
+    bool hostBypass = false;
+    const auto totalFrames = (long long) (kSoakSeconds * sampleRate);
+
+    while (result.frames < totalFrames)
+    {
+        if (unit (rng) < kChangeProbability)
+            parameters[(int) (rng() % (unsigned) parameters.size())]->setValueNotifyingHost (unit (rng));
+        if (unit (rng) < kChangeProbability / 4)
+            hostBypass = !hostBypass;
+
+        const auto n = blockSize (rng);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, noise (rng));
+
+        {
+            AllocationGuard guard;
+            if (hostBypass)
+                p.processBlockBypassed (buffer, midi);
+            else
+                p.processBlock (buffer, midi);
+            const auto events = guard.events();
+            result.heap.allocations += events.allocations;
+            result.heap.frees += events.frees;
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto s = buffer.getSample (c, i);
+                result.allFinite = result.allFinite && std::isfinite (s);
+                result.peak = std::max (result.peak, std::abs (s));
+            }
+        result.latencyConstant = result.latencyConstant && p.getLatencySamples() == latency;
+        result.frames += n;
+    }
+    return result;
+}
+}
+
+TEST (Soak, TenMinutesAtEveryRateStayFiniteBoundedAndOffTheHeap)
+{
+    const auto bound = largestKernelGain();
+    unsigned seed = 11;
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto r = soak (rate, seed++);
+        EXPECT_TRUE (r.allFinite);
+        EXPECT_LE (r.peak, bound);
+        EXPECT_EQ (r.heap.allocations, 0);
+        EXPECT_EQ (r.heap.frees, 0);
+        EXPECT_TRUE (r.latencyConstant);
+    }
+}

@@ -1,0 +1,274 @@
+#include "RenderOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace TolvinRender
+{
+namespace
+{
+    constexpr int kMinBlockSize = 1;
+    constexpr int kMaxBlockSize = 65536; // far beyond any host's block; keeps buffers modest
+    constexpr int kBitDepths[] = { 16, 24, 32 };
+
+    template<typename Number>
+    std::optional<Number> parseWhole (const juce::String& text)
+    {
+        auto s = text.toStdString();
+        if (!s.empty() && s.front() == '+')
+            s.erase (0, 1);
+
+        Number value{};
+        const auto* end = s.data() + s.size();
+        const auto [stop, error] = std::from_chars (s.data(), end, value);
+        if (s.empty() || error != std::errc() || stop != end)
+            return std::nullopt;
+        return value;
+    }
+
+    bool isWavName (const juce::File& file)
+    {
+        return file.hasFileExtension ("wav;wave");
+    }
+
+    // Splits "--name=value" so that both "--name value" and "--name=value" work.
+    struct Argument
+    {
+        juce::String name;
+        std::optional<juce::String> inlineValue;
+    };
+
+    Argument splitArgument (const juce::String& arg)
+    {
+        if (arg.startsWith ("--") && arg.containsChar ('='))
+            return { arg.upToFirstOccurrenceOf ("=", false, false),
+                     arg.fromFirstOccurrenceOf ("=", false, false) };
+        return { arg, std::nullopt };
+    }
+
+    class Parser
+    {
+    public:
+        explicit Parser (const juce::StringArray& argsToParse)
+            : args (argsToParse)
+        {
+        }
+
+        ParseResult run()
+        {
+            juce::StringArray positional;
+            auto optionsEnded = false;
+
+            for (index = 0; index < args.size() && error.isEmpty(); ++index)
+            {
+                const auto& arg = args[index];
+
+                if (optionsEnded || !arg.startsWith ("-") || arg == "-")
+                    positional.add (arg);
+                else if (arg == "--")
+                    optionsEnded = true;
+                else
+                    parseOption (splitArgument (arg));
+            }
+
+            if (error.isEmpty())
+                takePositional (positional);
+
+            return { options, error };
+        }
+
+    private:
+        void parseOption (const Argument& arg)
+        {
+            const auto& name = arg.name;
+
+            if (name == "--help" || name == "-h")
+                options.help = true;
+            else if (name == "--list-presets")
+                options.listPresets = true;
+            else if (name == "--list-parameters")
+                options.listParameters = true;
+            else if (name == "--bypass")
+                options.bypass = true;
+            else if (name == "--compensate-latency")
+                options.compensateLatency = true;
+            else if (name == "--preset")
+                withValue (arg, [this] (const juce::String& v) { options.preset = v; });
+            else if (name == "--set")
+                withValue (arg, [this] (const juce::String& v) { addSetting (v); });
+            else if (name == "--state")
+                withValue (arg, [this] (const juce::String& v) { options.stateIn = toFile (v); });
+            else if (name == "--save-state")
+                withValue (arg, [this] (const juce::String& v) { options.stateOut = toFile (v); });
+            else if (name == "--bit-depth")
+                withValue (arg, [this] (const juce::String& v) { setBitDepth (v); });
+            else if (name == "--block-size")
+                withValue (arg, [this] (const juce::String& v) { setBlockSize (v); });
+            else
+                error = "unknown option " + name;
+
+            if (error.isEmpty() && arg.inlineValue.has_value() && !takesValue (name))
+                error = "option " + name + " takes no value";
+        }
+
+        static bool takesValue (const juce::String& name)
+        {
+            return juce::StringArray{ "--preset",     "--set",       "--state",
+                                      "--save-state", "--bit-depth", "--block-size" }
+                .contains (name);
+        }
+
+        template<typename Apply>
+        void withValue (const Argument& arg, Apply&& apply)
+        {
+            if (arg.inlineValue.has_value())
+            {
+                apply (*arg.inlineValue);
+                return;
+            }
+
+            if (index + 1 >= args.size())
+            {
+                error = "option " + arg.name + " needs a value";
+                return;
+            }
+
+            apply (args[++index]);
+        }
+
+        void addSetting (const juce::String& text)
+        {
+            const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+            if (!text.containsChar ('=') || id.isEmpty())
+            {
+                error = "--set needs ID=VALUE, got \"" + text + "\"";
+                return;
+            }
+
+            options.settings.push_back ({ id, text.fromFirstOccurrenceOf ("=", false, false).trim() });
+        }
+
+        void setBitDepth (const juce::String& text)
+        {
+            const auto depth = parseInteger (text);
+            if (!depth.has_value() ||
+                std::find (std::begin (kBitDepths), std::end (kBitDepths), *depth) == std::end (kBitDepths))
+                error = "--bit-depth must be 16, 24 or 32 (float), got \"" + text + "\"";
+            else
+                options.bitDepth = *depth;
+        }
+
+        void setBlockSize (const juce::String& text)
+        {
+            const auto size = parseInteger (text);
+            if (!size.has_value() || *size < kMinBlockSize || *size > kMaxBlockSize)
+                error = "--block-size must be a whole number from " + juce::String (kMinBlockSize) + " to " +
+                        juce::String (kMaxBlockSize) + ", got \"" + text + "\"";
+            else
+                options.blockSize = *size;
+        }
+
+        juce::File toFile (const juce::String& path)
+        {
+            if (path.isEmpty())
+            {
+                error = "empty file name";
+                return {};
+            }
+            return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        }
+
+        void takePositional (const juce::StringArray& positional)
+        {
+            const auto onlyListing = options.help || options.listPresets || options.listParameters;
+
+            if (positional.size() > 2)
+            {
+                error = "too many arguments: expected an input file and an output file";
+                return;
+            }
+
+            if (positional.size() == 1)
+            {
+                error = "missing the output file after " + positional[0];
+                return;
+            }
+
+            if (positional.isEmpty())
+            {
+                if (!onlyListing && options.stateOut == juce::File())
+                    error = "nothing to do: give an input file and an output file";
+                return;
+            }
+
+            options.input = toFile (positional[0]);
+            options.output = toFile (positional[1]);
+
+            if (error.isNotEmpty() || onlyListing)
+                return;
+
+            if (!isWavName (options.output))
+                error = "the output is written as WAV, so its name must end in .wav: " + positional[1];
+            else if (options.output == options.input)
+                error = "the output would overwrite the input " + positional[0];
+        }
+
+        const juce::StringArray& args;
+        int index = 0;
+        Options options;
+        juce::String error;
+    };
+}
+
+ParseResult parseArguments (const juce::StringArray& args)
+{
+    return Parser (args).run();
+}
+
+std::optional<int> parseInteger (const juce::String& text)
+{
+    return parseWhole<int> (text);
+}
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto value = parseWhole<double> (text);
+    if (value.has_value() && !std::isfinite (*value))
+        return std::nullopt;
+    return value;
+}
+
+juce::String usageText()
+{
+    return R"(Usage: tolvin-render [options] INPUT OUTPUT.wav
+       tolvin-render [options] --save-state FILE
+       tolvin-render --list-presets | --list-parameters | --help
+
+Renders an audio file (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo) through
+The Tolvin and writes a WAV file at the input's sample rate and channel count.
+The output starts with the plug-in's latency and ends with its tail, so nothing
+is cut; --compensate-latency removes the latency so the output lines up with
+the input.
+
+Settings are applied in this order: --state, --preset, each --set, --bypass.
+
+Options:
+  --preset NAME|INDEX   start from a factory preset (see --list-presets)
+  --set ID=VALUE        set a parameter (repeatable; see --list-parameters);
+                        values outside the range are clamped with a warning
+  --state FILE          load a state document saved by the plug-in or this tool
+  --save-state FILE     save the resulting state document
+  --bit-depth N         16, 24 (default) or 32 (32-bit float)
+  --block-size N        samples per processing block, 1 to 65536 (default 512)
+  --bypass              engage the plug-in's bypass
+  --compensate-latency  drop the first latency samples so output lines up with
+                        input
+  --list-presets        list the factory presets and exit
+  --list-parameters     list the parameters, their ranges and defaults, and exit
+  -h, --help            show this text and exit
+
+Exit status: 0 on success, 1 when a file or setting cannot be used, 2 when the
+command line is wrong.
+)";
+}
+}

@@ -1,0 +1,51 @@
+// Command line of tolvin-render: what the user asked for, before anything touches a file.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace TolvinRender
+{
+// One --set ID=VALUE; the ID and the value are judged against the processor's parameters later.
+struct ParameterSetting
+{
+    juce::String id;
+    juce::String value;
+};
+
+struct Options
+{
+    juce::File input;
+    juce::File output;
+    int bitDepth = 24;                      // 16, 24 or 32 (32-bit float)
+    juce::String preset;                    // a factory preset name or index; empty for none
+    std::vector<ParameterSetting> settings; // applied in command-line order
+    juce::File stateIn;
+    juce::File stateOut;
+    int blockSize = 512; // samples per processBlock call
+    bool bypass = false;
+    bool compensateLatency = false;
+    bool listPresets = false;
+    bool listParameters = false;
+    bool help = false;
+
+    bool wantsRender() const { return input != juce::File(); }
+};
+
+struct ParseResult
+{
+    Options options;
+    juce::String error; // empty when the command line is usable
+};
+
+// Parses the arguments after the program name. Relative paths resolve against the current directory.
+ParseResult parseArguments (const juce::StringArray& args);
+
+// Strict whole-text number readers: no leading or trailing junk, finite values only.
+std::optional<int> parseInteger (const juce::String& text);
+std::optional<double> parseNumber (const juce::String& text);
+
+juce::String usageText();
+}

@@ -1,6 +1,7 @@
 // The typeface holders: one face object per holder for every caller, the fallback for unusable
 // font data, and the monospaced font that needs no holder.
 #include "style/Fonts.h"
+#include "style/JuceCompat.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -46,9 +47,10 @@ TEST (Fonts, TheMakersHolderHasItsOwnFacesFromTheSameFiles)
 TEST (Fonts, UnusableFontDataFallsBackToTheDefaultSansSerif)
 {
     const char garbage[] = "this is not a font file";
-    const auto expectedName = juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain)
-                                  .getTypefacePtr()
-                                  ->getName();
+    const auto expectedName =
+        JuceCompat::fontWithName (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain)
+            .getTypefacePtr()
+            ->getName();
 
     for (const auto& [data, size] : { std::pair<const void*, int>{ garbage, (int) sizeof (garbage) },
                                       std::pair<const void*, int>{ nullptr, 0 } })

@@ -31,49 +31,16 @@ namespace
         return piece.containsOnly ("0123456789");
     }
 
-#if TOLVIN_UPDATE_CHECK
-    bool isComplete (const ProductConfig& c)
-    {
-        return c.productId.isNotEmpty() && c.updateUrl.isNotEmpty() && c.releaseNotesUrl.isNotEmpty() &&
-               c.currentVersion.isNotEmpty();
-    }
-
     juce::String toText (const Version& v)
     {
         return juce::String (v.major) + "." + juce::String (v.minor) + "." + juce::String (v.patch);
     }
 
-    struct Outcome
+#if TOLVIN_UPDATE_CHECK
+    bool isComplete (const ProductConfig& c)
     {
-        CheckState state = CheckState::unavailable;
-        juce::String latestVersion;
-    };
-
-    Outcome judge (const juce::String& document, const ProductConfig& config)
-    {
-        if (document.isEmpty() || config.productId.isEmpty())
-            return {};
-
-        const auto parsed = juce::JSON::parse (document);
-        const auto* object = parsed.getDynamicObject();
-
-        if (object == nullptr || !object->hasProperty ("product") || !object->hasProperty ("latestStable"))
-            return {};
-
-        if (object->getProperty ("product").toString() != config.productId)
-            return {};
-
-        const auto& stable = object->getProperty ("latestStable");
-        const auto latest = stable.isString() ? parseVersion (stable.toString()) : std::nullopt;
-        const auto current = parseVersion (config.currentVersion);
-
-        if (!latest.has_value() || !current.has_value())
-            return {};
-
-        if (*latest > *current)
-            return { CheckState::updateAvailable, toText (*latest) };
-
-        return { CheckState::upToDate, {} };
+        return c.productId.isNotEmpty() && c.updateUrl.isNotEmpty() && c.releaseNotesUrl.isNotEmpty() &&
+               c.currentVersion.isNotEmpty();
     }
 
     // The first kUpdateReadLimitBytes of the answer, or nothing when reading failed, ran past the
@@ -149,6 +116,33 @@ std::optional<Version> parseVersion (const juce::String& text)
     return Version{ pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue() };
 }
 
+DocumentVerdict judgeUpdateDocument (const juce::String& document, const ProductConfig& config)
+{
+    if (document.isEmpty() || config.productId.isEmpty())
+        return {};
+
+    const auto parsed = juce::JSON::parse (document);
+    const auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr || !object->hasProperty ("product") || !object->hasProperty ("latestStable"))
+        return {};
+
+    if (object->getProperty ("product").toString() != config.productId)
+        return {};
+
+    const auto& stable = object->getProperty ("latestStable");
+    const auto latest = stable.isString() ? parseVersion (stable.toString()) : std::nullopt;
+    const auto current = parseVersion (config.currentVersion);
+
+    if (!latest.has_value() || !current.has_value())
+        return {};
+
+    if (*latest > *current)
+        return { CheckState::updateAvailable, toText (*latest) };
+
+    return { CheckState::upToDate, {} };
+}
+
 Service::Service (const ProductConfig& c)
     : juce::Thread (juce::String (kThreadNamePrefix) + c.productId)
     , config (c)
@@ -204,7 +198,7 @@ void Service::run()
     if (threadShouldExit())
         return; // abandoned at shutdown: no outcome
 
-    const auto outcome = document.has_value() ? judge (*document, config) : Outcome{};
+    const auto outcome = document.has_value() ? judgeUpdateDocument (*document, config) : DocumentVerdict{};
 
     // latestVersion first: a reader that sees updateAvailable must find it written.
     latestVersion = outcome.latestVersion;

@@ -42,6 +42,16 @@ enum class CheckState : std::int32_t
     unavailable = 4      // no usable answer
 };
 
+// What an update document says for this product: updateAvailable with the newer version, upToDate,
+// or unavailable for anything unusable. Pure; any thread.
+struct DocumentVerdict
+{
+    CheckState state = CheckState::unavailable;
+    juce::String latestVersion;
+};
+
+DocumentVerdict judgeUpdateDocument (const juce::String& document, const ProductConfig& config);
+
 // One check per life. Message thread: startCheck, getState, getLatestVersion.
 // Destruction asks a running check to stop and waits at most 2000 ms for it.
 class Service : private juce::Thread

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <cmath>
 
 namespace
@@ -128,7 +130,7 @@ juce::AudioProcessorParameter* TheTolvinAudioProcessor::getBypassParameter() con
 
 juce::AudioProcessorEditor* TheTolvinAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TheTolvinAudioProcessorEditor (*this);
 }
 
 bool TheTolvinAudioProcessor::hasEditor() const

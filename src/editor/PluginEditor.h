@@ -1,0 +1,95 @@
+// The plug-in's editor window. Every control sits on one faceplate, laid out once at the design size
+// and scaled as a whole to the window's width, so resizing never changes the layout.
+#pragma once
+
+#include "controls/TolvinCompactCard.h"
+#include "controls/TolvinModeCard.h"
+#include "controls/TolvinParameterCard.h"
+#include "editor/OrvaneTooltipWindow.h"
+#include "editor/TolvinPresetStrip.h"
+#include "processor/PluginProcessor.h"
+#include "style/PellithLookAndFeel.h"
+
+#include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class TheTolvinAudioProcessorEditor final : public juce::AudioProcessorEditor
+{
+public:
+    // The faceplate: builds and places every control, paints the textured background, the bypass
+    // veil and the bypass switch's keyboard focus ring, and polls the processor every 33 ms.
+    // Its own bounds are always the design size; the editor scales it with a transform.
+    class Faceplate final : public juce::Component, public juce::Timer
+    {
+    public:
+        explicit Faceplate (TheTolvinAudioProcessor& processor);
+        ~Faceplate() override;
+
+        void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
+        void resized() override;
+
+        // One poll of the processor and the focus; the faceplate's timer calls it every 33 ms.
+        void timerCallback() override;
+
+        juce::ToggleButton& getBypassButton() noexcept { return bypassButton; }
+        Tolvin::TolvinPresetStrip& getPresetStrip() noexcept { return presetStrip; }
+        bool isShowingBypassVeil() const noexcept { return bypassed; }
+        bool isShowingBypassFocusRing() const noexcept { return bypassFocusRingVisible; }
+
+    private:
+        // Notes mouse presses on the bypass switch, so focus taken by a click draws no ring.
+        class BypassFocusMouseListener final : public juce::MouseListener
+        {
+        public:
+            explicit BypassFocusMouseListener (bool& focusFromMouseFlag)
+                : focusFromMouse (focusFromMouseFlag)
+            {
+            }
+            void mouseDown (const juce::MouseEvent&) override { focusFromMouse = true; }
+
+        private:
+            bool& focusFromMouse;
+        };
+
+        void paintTexture (juce::Graphics&) const;
+
+        TheTolvinAudioProcessor& processor;
+
+    public:
+        // Tooltip help on or off: read by the editor's tooltip window for every tip. Not saved.
+        std::atomic<bool> tooltipsEnabled{ true };
+
+    private:
+        TolvinParameterCard driftCard;
+        juce::OwnedArray<TolvinCompactCard> compactCards; // Speed, Flutter, Width, Mix
+        TolvinModeCard modeCard;
+        juce::ToggleButton bypassButton{ "Bypass" };
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+        std::atomic<float>* bypassValue =
+            nullptr; // the parameter's raw value; written by host and audio side
+        bool bypassed = false;
+        bool bypassFocusRingVisible = false;
+        bool bypassFocusFromMouse = false;
+        BypassFocusMouseListener bypassFocusListener{ bypassFocusFromMouse };
+        Tolvin::TolvinPresetStrip presetStrip;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
+    };
+
+    explicit TheTolvinAudioProcessorEditor (TheTolvinAudioProcessor&);
+    ~TheTolvinAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    Faceplate& getFaceplate() noexcept { return faceplate; }
+    OrvaneTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+
+private:
+    PellithLookAndFeel lookAndFeel;
+    Faceplate faceplate;
+    OrvaneTooltipWindow tooltipWindow; // last member, so it goes first
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TheTolvinAudioProcessorEditor)
+};

@@ -1,0 +1,156 @@
+// tolvin-screenshots <dir>: writes PNG pictures of the editor as a user would see it, without a
+// display: the whole editor at its smallest, design and largest sizes, bypassed, with an edited
+// preset, and with the preset menu open.
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <iostream>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+constexpr int kDesignWidth = 520;
+constexpr int kDesignHeight = 420;
+constexpr int kSettleTicks = 40;      // more than the mode card's 25-tick animation
+constexpr int kReadoutTicks = 3;      // a read-out still at full strength
+constexpr float kEditedWidth = 80.0f; // percent
+
+// With no display there is no screen for a popup menu to fit into; this stands in for one.
+void ensureADisplay()
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    if (!displays.displays.isEmpty())
+        return;
+
+    juce::Displays::Display display;
+    display.isMain = true;
+    display.totalArea = display.userArea = { 0, 0, 1920, 1080 };
+    display.scale = 1.0;
+    display.dpi = 96.0;
+    displays.displays.add (display);
+}
+
+// Draws exactly as the editor's look-and-feel, but opens popup menus inside the editor instead of in
+// a window of their own, so that the menu is part of the editor's picture.
+class InEditorMenuLookAndFeel final : public PellithLookAndFeel
+{
+public:
+    explicit InEditorMenuLookAndFeel (juce::Component& editorToUse)
+        : editor (editorToUse)
+    {
+    }
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override
+    {
+        return &editor;
+    }
+
+private:
+    juce::Component& editor;
+};
+
+// Every timer of the editor's components fires, as they would while the editor is open.
+void tick (juce::Component& component, int times)
+{
+    for (int i = 0; i < times; ++i)
+    {
+        std::function<void (juce::Component&)> visit = [&visit] (juce::Component& c)
+        {
+            if (auto* timer = dynamic_cast<juce::Timer*> (&c))
+                timer->timerCallback();
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (component);
+    }
+}
+
+bool writePng (juce::Component& component, const juce::File& file)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (!out.openedOk() || !png.writeImageToStream (image, out))
+    {
+        std::cerr << "tolvin-screenshots: cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << file.getFullPathName() << "\n";
+    return true;
+}
+
+bool shootAtScale (const juce::File& dir, double scale, const juce::String& name)
+{
+    TheTolvinAudioProcessor processor;
+    TheTolvinAudioProcessorEditor editor (processor);
+    editor.setSize (juce::roundToInt (kDesignWidth * scale), juce::roundToInt (kDesignHeight * scale));
+    tick (editor, kSettleTicks);
+    return writePng (editor, dir.getChildFile (name));
+}
+
+bool shootBypassed (const juce::File& dir)
+{
+    TheTolvinAudioProcessor processor;
+    TheTolvinAudioProcessorEditor editor (processor);
+    tick (editor, kSettleTicks);
+    editor.getFaceplate().getBypassButton().setToggleState (true, juce::sendNotificationSync);
+    tick (editor, 1);
+    return writePng (editor, dir.getChildFile ("editor-bypassed.png"));
+}
+
+bool shootModifiedPreset (const juce::File& dir)
+{
+    TheTolvinAudioProcessor processor;
+    processor.recallPreset (2); // "Slow Deep"
+    TheTolvinAudioProcessorEditor editor (processor);
+    tick (editor, kSettleTicks);
+    if (auto* width = processor.apvts.getParameter (Tolvin::ParamIDs::driftStereo))
+        width->setValueNotifyingHost (width->convertTo0to1 (kEditedWidth));
+    tick (editor, kReadoutTicks);
+    return writePng (editor, dir.getChildFile ("editor-preset-modified.png"));
+}
+
+bool shootPresetMenu (const juce::File& dir)
+{
+    ensureADisplay();
+    TheTolvinAudioProcessor processor;
+    TheTolvinAudioProcessorEditor editor (processor);
+    InEditorMenuLookAndFeel menuLookAndFeel (editor);
+    auto& strip = editor.getFaceplate().getPresetStrip();
+    strip.setLookAndFeel (&menuLookAndFeel);
+    tick (editor, kSettleTicks);
+
+    // Opened the way a click on the name or the Return key opens it.
+    strip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    const bool ok = writePng (editor, dir.getChildFile ("editor-preset-menu.png"));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    strip.setLookAndFeel (nullptr);
+    return ok;
+}
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: tolvin-screenshots <output directory>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1]));
+    if (!dir.createDirectory())
+    {
+        std::cerr << "tolvin-screenshots: cannot create " << dir.getFullPathName() << "\n";
+        return 1;
+    }
+
+    bool ok = shootAtScale (dir, 0.8, "editor-0.8x.png");
+    ok = shootAtScale (dir, 1.0, "editor-1.0x.png") && ok;
+    ok = shootAtScale (dir, 1.4, "editor-1.4x.png") && ok;
+    ok = shootBypassed (dir) && ok;
+    ok = shootModifiedPreset (dir) && ok;
+    ok = shootPresetMenu (dir) && ok;
+    return ok ? 0 : 1;
+}

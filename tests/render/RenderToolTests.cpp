@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -302,19 +306,24 @@ TEST_F (RenderTool, RefusesBadInputWithOneLineAndLeavesFilesAlone)
         { "XML", file ("other.xml").getFullPathName() },
     };
 
+    // A token alone, or followed by an extension ("OUT.flac").
+    const auto expand = [&tokens] (const juce::String& arg)
+    {
+        for (const auto& [token, path] : tokens)
+        {
+            const auto rest = arg.substring (static_cast<int> (std::strlen (token)));
+            if (arg.startsWith (token) && (rest.isEmpty() || rest.startsWith (".")))
+                return path + rest;
+        }
+        return arg;
+    };
+
     for (const auto& c : kErrorCases)
     {
         SCOPED_TRACE (c.what);
         juce::StringArray args;
         for (const juce::String arg : c.args)
-        {
-            auto replaced = arg;
-            for (const auto& [token, path] : tokens)
-                if (arg.startsWith (token) &&
-                    (arg == token || arg.substring (static_cast<int> (std::strlen (token))).startsWith (".")))
-                    replaced = path + arg.substring (static_cast<int> (std::strlen (token)));
-            args.add (replaced);
-        }
+            args.add (expand (arg));
 
         const auto result = run (args);
         EXPECT_EQ (result.exitCode, c.exitCode);

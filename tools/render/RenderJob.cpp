@@ -4,9 +4,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <ostream>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ namespace
     constexpr int kProgressBarWidth = 40;
     constexpr int kPercent = 100;
     constexpr int kDbDecimals = 1;
+    constexpr double kDbScale = 10.0; // one decimal place
     constexpr int kSecondsDecimals = 3;
 
     //==============================================================================
@@ -83,7 +85,9 @@ namespace
     {
         if (gain <= 0.0)
             return "-inf dBFS";
-        return juce::String (20.0 * std::log10 (gain), kDbDecimals) + " dBFS";
+        // Rounded first so that a peak just under full scale reads 0.0, not -0.0.
+        const auto db = std::round (20.0 * std::log10 (gain) * kDbScale) / kDbScale + 0.0;
+        return juce::String (db, kDbDecimals) + " dBFS";
     }
 
     // Redraws only when the whole percentage changes, and only once the render has run for a while.

@@ -50,8 +50,9 @@ target_compile_definitions (TheTolvin
         ORVANE_SUPPORT_EMAIL="${ORVANE_SUPPORT_EMAIL}"
         TOLVIN_UPDATE_CHECK=$<BOOL:${TOLVIN_UPDATE_CHECK}>)
 
-# Debian's JUCE switches FLAC and Vorbis to the system libraries but never links them.
-pkg_check_modules (TOLVIN_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile)
+# Debian's JUCE switches FLAC and Vorbis to the system libraries but never links them; it also calls
+# libvorbis and libogg directly.
+pkg_check_modules (TOLVIN_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 
 target_link_libraries (TheTolvin
     PRIVATE

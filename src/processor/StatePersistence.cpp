@@ -1,11 +1,12 @@
 // The saved state: a small UTF-8 XML document holding every parameter and the current preset index.
 #include "processor/PluginProcessor.h"
+#include "processor/StatePersistence.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::String kRootTag{ "TheTolvinState" };
+const juce::String kRootTag { Tolvin::StateDocument::rootTag };
 const juce::String kParamTag{ "PARAM" };
 const juce::String kStateVersionAttribute{ "stateVersion" };
 const juce::String kPresetIndexAttribute{ "presetIndex" };

@@ -1,6 +1,7 @@
 // Any bytes handed to the state restore: no crash, every parameter inside its range afterwards,
 // and a document that is not ours changes nothing.
 #include "processor/PluginProcessor.h"
+#include "processor/StatePersistence.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +21,7 @@ namespace
         if (size == 0 || data[0] == 0)
             return false;
         const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
-        return xml != nullptr && xml->hasTagName ("TheTolvinState");
+        return xml != nullptr && xml->hasTagName (Tolvin::StateDocument::rootTag);
     }
 }
 

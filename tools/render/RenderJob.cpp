@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "processor/PluginProcessor.h"
+#include "processor/StatePersistence.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -16,7 +17,7 @@ namespace TolvinRender
 namespace
 {
     constexpr const char* kProgramName = "tolvin-render";
-    const juce::String kStateRootTag{ "TheTolvinState" }; // the root of every saved state document
+    const juce::String kStateRootTag { Tolvin::StateDocument::rootTag };
     constexpr juce::int64 kMaxStateBytes = 1 << 20;       // a real state is well under a kilobyte
     constexpr int kMaxTextLength = 1024;                  // for the parameters' value texts: no truncation
     constexpr int kProgressBarWidth = 40;

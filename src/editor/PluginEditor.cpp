@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "brand/TolvinHeader.h"
 #include "style/PellithPalette.h"
 
 #include <cmath>
@@ -60,6 +61,12 @@ const juce::String kBypassTooltip{
     "with other tracks. Uses a short crossfade to avoid clicks."
 };
 const juce::String kBypassTitle{ "Bypass" };
+
+const juce::String kBrandTitle{ "THE TOLVIN." };
+const juce::String kAboutText{ "About The Tolvin" }; // the about button's tooltip and title
+// The about button covers the logo with this margin left and right, and above and below.
+constexpr int kAboutMarginX = 6;
+constexpr int kAboutMarginY = 4;
 
 TolvinParameterCard::Config driftConfig()
 {
@@ -141,6 +148,9 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
     , modeCard (processor.apvts, Tolvin::ParamIDs::driftMode)
     , presetStrip (processor)
 {
+    brandHeader = std::make_unique<OrvaneBrandHeader> (kBrandTitle);
+    addAndMakeVisible (*brandHeader);
+
     addAndMakeVisible (driftCard);
 
     for (const auto& config : compactConfigs())
@@ -162,6 +172,22 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
 
     addAndMakeVisible (presetStrip);
 
+    // A click target over the painted logo: never drawn, still clickable.
+    aboutButton.setButtonText ({});
+    aboutButton.setClickingTogglesState (false);
+    aboutButton.setAlpha (0.0f);
+    aboutButton.setTooltip (kAboutText);
+    aboutButton.setTitle (kAboutText);
+    aboutButton.onClick = [this]
+    {
+        aboutOverlay.setVisible (true);
+        aboutOverlay.toFront (false);
+    };
+    addAndMakeVisible (aboutButton);
+
+    aboutOverlay.onClose = [this] { aboutOverlay.setVisible (false); };
+    addChildComponent (aboutOverlay);
+
     startTimer (kTimerIntervalMs);
 }
 
@@ -179,6 +205,9 @@ void TheTolvinAudioProcessorEditor::Faceplate::resized()
                                            juce::jmax (0, w - 2 * kHeaderMargin),
                                            juce::jmax (0, juce::jmin (h, kHeaderBottom) - kHeaderMargin));
 
+    if (brandHeader != nullptr)
+        brandHeader->setBounds (headerArea);
+
     bypassButton.setBounds (headerArea.getWidth() - kBypassRightInset,
                             (headerArea.getHeight() - kBypassHeight) / 2 + kHeaderMargin, kBypassWidth,
                             kBypassHeight);
@@ -193,6 +222,23 @@ void TheTolvinAudioProcessorEditor::Faceplate::resized()
     }
 
     modeCard.setBounds (kModeCardBounds);
+    aboutButton.setBounds (aboutButtonBounds (headerArea.getPosition()));
+    aboutOverlay.setBounds (0, 0, w, h);
+}
+
+juce::Rectangle<int>
+TheTolvinAudioProcessorEditor::Faceplate::aboutButtonBounds (juce::Point<int> headerOffset) const
+{
+    // Without a header or a logo the rectangle is empty and the button shrinks to its margins.
+    juce::Rectangle<float> logo;
+    if (auto* header = dynamic_cast<OrvaneBrandHeader*> (brandHeader.get()))
+        logo = header->getLogoBounds();
+
+    logo += headerOffset.toFloat();
+    const juce::Rectangle<int> truncated (static_cast<int> (logo.getX()), static_cast<int> (logo.getY()),
+                                          static_cast<int> (logo.getWidth()),
+                                          static_cast<int> (logo.getHeight()));
+    return truncated.expanded (kAboutMarginX, kAboutMarginY);
 }
 
 void TheTolvinAudioProcessorEditor::Faceplate::paint (juce::Graphics& g)

@@ -2,6 +2,7 @@
 // and scaled as a whole to the window's width, so resizing never changes the layout.
 #pragma once
 
+#include "brand/TolvinAboutOverlay.h"
 #include "controls/TolvinCompactCard.h"
 #include "controls/TolvinModeCard.h"
 #include "controls/TolvinParameterCard.h"
@@ -34,6 +35,9 @@ public:
 
         juce::ToggleButton& getBypassButton() noexcept { return bypassButton; }
         Tolvin::TolvinPresetStrip& getPresetStrip() noexcept { return presetStrip; }
+        juce::Component* getBrandHeader() noexcept { return brandHeader.get(); }
+        juce::TextButton& getAboutButton() noexcept { return aboutButton; }
+        Tolvin::TolvinAboutOverlay& getAboutOverlay() noexcept { return aboutOverlay; }
         bool isShowingBypassVeil() const noexcept { return bypassed; }
         bool isShowingBypassFocusRing() const noexcept { return bypassFocusRingVisible; }
 
@@ -53,6 +57,7 @@ public:
         };
 
         void paintTexture (juce::Graphics&) const;
+        juce::Rectangle<int> aboutButtonBounds (juce::Point<int> headerOffset) const;
 
         TheTolvinAudioProcessor& processor;
 
@@ -61,6 +66,7 @@ public:
         std::atomic<bool> tooltipsEnabled{ true };
 
     private:
+        std::unique_ptr<juce::Component> brandHeader; // an OrvaneBrandHeader, made in the constructor
         TolvinParameterCard driftCard;
         juce::OwnedArray<TolvinCompactCard> compactCards; // Speed, Flutter, Width, Mix
         TolvinModeCard modeCard;
@@ -73,6 +79,8 @@ public:
         bool bypassFocusFromMouse = false;
         BypassFocusMouseListener bypassFocusListener{ bypassFocusFromMouse };
         Tolvin::TolvinPresetStrip presetStrip;
+        juce::TextButton aboutButton;                               // invisible, over the logo
+        Tolvin::TolvinAboutOverlay aboutOverlay{ tooltipsEnabled }; // hidden until the logo is clicked
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
     };

@@ -2,6 +2,7 @@
 // the bypass switch's focus ring, the background texture and the tooltip switch.
 #include "EditorTestSupport.h"
 
+#include "brand/TolvinHeader.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -111,6 +112,10 @@ juce::String describe (juce::Component& c)
 {
     if (dynamic_cast<TolvinModeCard*> (&c) != nullptr)
         return "mode card";
+    if (dynamic_cast<OrvaneBrandHeader*> (&c) != nullptr)
+        return "brand header";
+    if (dynamic_cast<Tolvin::TolvinAboutOverlay*> (&c) != nullptr)
+        return "about overlay";
     for (auto* child : c.getChildren())
         if (auto* slider = dynamic_cast<juce::Slider*> (child))
             return slider->getTitle() + " card";
@@ -123,13 +128,21 @@ TEST_F (EditorFixture, FaceplatePlacesEveryChildBottomToTop)
     {
         const char* what;
         juce::Rectangle<int> bounds; // faceplate pixels
+        bool visible = true;
     };
     // Layout of the faceplate at its design size of 520 × 420.
     const Child expected[] = {
-        { "DRIFT card", { 189, 112, 142, 166 } }, { "SPEED card", { 40, 100, 100, 88 } },
-        { "FLUTTER card", { 40, 202, 100, 88 } }, { "WIDTH card", { 380, 100, 100, 88 } },
-        { "MIX card", { 380, 202, 100, 88 } },    { "mode card", { 177, 296, 166, 104 } },
-        { "Bypass", { 434, 26, 70, 24 } },        { "Preset", { 190, 70, 140, 20 } },
+        { "brand header", { 12, 12, 496, 52 } },
+        { "DRIFT card", { 189, 112, 142, 166 } },
+        { "SPEED card", { 40, 100, 100, 88 } },
+        { "FLUTTER card", { 40, 202, 100, 88 } },
+        { "WIDTH card", { 380, 100, 100, 88 } },
+        { "MIX card", { 380, 202, 100, 88 } },
+        { "mode card", { 177, 296, 166, 104 } },
+        { "Bypass", { 434, 26, 70, 24 } },
+        { "Preset", { 190, 70, 140, 20 } },
+        { "About The Tolvin", { 24, 19, 124, 36 } },
+        { "about overlay", { 0, 0, 520, 420 }, false },
     };
 
     ASSERT_EQ (faceplate.getNumChildComponents(), static_cast<int> (std::size (expected)));
@@ -140,7 +153,7 @@ TEST_F (EditorFixture, FaceplatePlacesEveryChildBottomToTop)
         SCOPED_TRACE (want.what);
         EXPECT_EQ (describe (child), want.what);
         EXPECT_EQ (child.getBounds(), want.bounds);
-        EXPECT_TRUE (child.isVisible());
+        EXPECT_EQ (child.isVisible(), want.visible);
     }
 }
 

@@ -1,8 +1,10 @@
 // tolvin-screenshots <dir>: writes PNG pictures of the editor as a user would see it, without a
 // display: the whole editor at its smallest, design and largest sizes, bypassed, with an edited
-// preset, and with the preset menu open.
+// preset, with the preset menu open and with the about panel open, and the maker's logo on its own.
+#include "brand/TolvinHeader.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "style/PellithPalette.h"
 
 #include <iostream>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,9 +66,8 @@ void tick (juce::Component& component, int times)
     }
 }
 
-bool writePng (juce::Component& component, const juce::File& file)
+bool writePng (const juce::Image& image, const juce::File& file)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
@@ -77,6 +78,11 @@ bool writePng (juce::Component& component, const juce::File& file)
     }
     std::cout << file.getFullPathName() << "\n";
     return true;
+}
+
+bool writePng (juce::Component& component, const juce::File& file)
+{
+    return writePng (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), file);
 }
 
 bool shootAtScale (const juce::File& dir, double scale, const juce::String& name)
@@ -128,6 +134,41 @@ bool shootPresetMenu (const juce::File& dir)
     strip.setLookAndFeel (nullptr);
     return ok;
 }
+
+bool shootAboutOverlay (const juce::File& dir)
+{
+    TheTolvinAudioProcessor processor;
+    TheTolvinAudioProcessorEditor editor (processor);
+    tick (editor, kSettleTicks);
+
+    // Opened the way a click on the logo opens it.
+    auto& about = editor.getFaceplate().getAboutButton();
+    if (about.onClick != nullptr)
+        about.onClick();
+    return writePng (editor, dir.getChildFile ("editor-about.png"));
+}
+
+// The logo at its own pixel size, on the faceplate's background: it is light artwork on a
+// transparent ground and would vanish on a viewer's white page.
+bool shootLogo (const juce::File& dir)
+{
+    const auto& logo = OrvaneBrandHeader::getCanonicalLogoImage();
+    if (!logo.isValid())
+    {
+        std::cerr << "tolvin-screenshots: the embedded logo does not decode\n";
+        return false;
+    }
+
+    constexpr int kMargin = 24;
+    juce::Image image (juce::Image::ARGB, logo.getWidth() + 2 * kMargin, logo.getHeight() + 2 * kMargin,
+                       true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (PellithPalette::backgroundOuter);
+        g.drawImageAt (logo, kMargin, kMargin);
+    }
+    return writePng (image, dir.getChildFile ("logo.png"));
+}
 }
 
 int main (int argc, char** argv)
@@ -152,5 +193,7 @@ int main (int argc, char** argv)
     ok = shootBypassed (dir) && ok;
     ok = shootModifiedPreset (dir) && ok;
     ok = shootPresetMenu (dir) && ok;
+    ok = shootAboutOverlay (dir) && ok;
+    ok = shootLogo (dir) && ok;
     return ok ? 0 : 1;
 }

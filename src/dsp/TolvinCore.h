@@ -27,6 +27,11 @@ public:
     // The channel's signal delaySamples ago (counted from the sample most recently written).
     // A non-finite delay reads at 10; others are limited to 10 … bufferLength − 10.
     float readInterpolated (int channel, float delaySamples) const noexcept;
+
+    // The same as readInterpolated at a whole delay in 10 … bufferLength − 10 (phase 0, so one
+    // table row), without the fractional arithmetic: the dry path's read.
+    float readWhole (int channel, int delaySamples) const noexcept;
+
     void write (int channel, float sample) noexcept;
 
     // Back to silence without reallocating.
@@ -51,6 +56,7 @@ private:
 
     static constexpr int kMirror = numTaps - 1;
 
+    const float* firstTap (const Channel& ch, int wholeDelay) const noexcept;
     float dotWithRow (const float* taps, int row) const noexcept;
     float dotWithBlend (const float* taps, int row, float weight) const noexcept;
 
@@ -85,7 +91,7 @@ namespace CoreDetail
 #define TOLVIN_VECTOR_READ 0
 #endif
 
-inline float DriftCore::dotWithRow (const float* taps, int row) const noexcept
+forcedinline float DriftCore::dotWithRow (const float* taps, int row) const noexcept
 {
     const float* k = interpolationTable[(size_t) row].data();
 #if TOLVIN_VECTOR_READ
@@ -104,7 +110,7 @@ inline float DriftCore::dotWithRow (const float* taps, int row) const noexcept
 #endif
 }
 
-inline float DriftCore::dotWithBlend (const float* taps, int row, float weight) const noexcept
+forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float weight) const noexcept
 {
     const float* k0 = interpolationTable[(size_t) row].data();
     const float* k1 = interpolationTable[(size_t) std::min (row, numPhases - 1) + 1].data();
@@ -125,31 +131,39 @@ inline float DriftCore::dotWithBlend (const float* taps, int row, float weight) 
 #endif
 }
 
-inline float DriftCore::readInterpolated (int channel, float delaySamples) const noexcept
+// Tap 0 is the sample of delay wholeDelay − 7, stored at physical slot
+// bufferLength − 1 − ((writeIndex − wholeDelay + 7) mod bufferLength); the later taps follow it.
+forcedinline const float* DriftCore::firstTap (const Channel& ch, int wholeDelay) const noexcept
+{
+    int first = bufferLength - 1 - (ch.writeIndex - wholeDelay + centreTap);
+    if (first >= bufferLength)
+        first -= bufferLength;
+    return ch.buffer.data() + first;
+}
+
+forcedinline float DriftCore::readInterpolated (int channel, float delaySamples) const noexcept
 {
     const auto& ch = channels[(size_t) channel];
     const float upper = (float) (bufferLength - guardSamples);
     const float d = std::isfinite (delaySamples) ? juce::jlimit ((float) minimumDelay, upper, delaySamples)
                                                  : (float) minimumDelay;
 
-    const int whole = (int) std::floor (d);
+    const int whole = (int) d; // d is at least 10, so truncation is floor
     const float x = (d - (float) whole) * (float) numPhases;
     const int phase = juce::jlimit (0, numPhases, (int) x);
     const float weight = x - (float) phase;
+    const float* taps = firstTap (ch, whole);
 
-    // Tap 0 is the sample of delay whole − 7, stored at physical slot
-    // bufferLength − 1 − ((writeIndex − whole + 7) mod bufferLength); the later taps follow it.
-    int first = bufferLength - 1 - (ch.writeIndex - whole + centreTap);
-    if (first >= bufferLength)
-        first -= bufferLength;
-    const float* taps = ch.buffer.data() + first;
-
-    // An exact phase (every read of the dry path) needs only one row: the blend with weight 0
-    // gives the same kernel.
+    // An exact phase needs only one row: the blend with weight 0 gives the same kernel.
     return weight == 0.0f ? dotWithRow (taps, phase) : dotWithBlend (taps, phase, weight);
 }
 
-inline void DriftCore::write (int channel, float sample) noexcept
+forcedinline float DriftCore::readWhole (int channel, int delaySamples) const noexcept
+{
+    return dotWithRow (firstTap (channels[(size_t) channel], delaySamples), 0);
+}
+
+forcedinline void DriftCore::write (int channel, float sample) noexcept
 {
     auto& ch = channels[(size_t) channel];
     const int slot = bufferLength - 1 - ch.writeIndex;

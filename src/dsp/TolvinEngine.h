@@ -21,7 +21,7 @@ struct NoiseLane
     void reset (juce::int64 seed) noexcept;
     float drawBipolar() noexcept { return 2.0f * rng.nextFloat() - 1.0f; }
 
-    float sample (float phase) noexcept
+    forcedinline float sample (float phase) noexcept
     {
         if (lastPhase < 0.0f || phase < lastPhase)
         {
@@ -81,46 +81,91 @@ namespace Detail
     }
 }
 
+// The phase increments of one sample, fixed while the rate stays put: the pipeline computes them once
+// per chunk when the rate is not ramping.
+struct Increments
+{
+    float cycle;   // r · dt, the wobble at the rate
+    float speed;   // Tape speed lane at a fifth of the rate
+    float wander;  // 0.12 Hz, independent of the rate
+    float flutter; // 4 r + 3 Hz
+};
+
+inline Increments incrementsFor (double rateHz, double secondsPerSample) noexcept
+{
+    using namespace Detail;
+    const double r = flooredRate (rateHz);
+    const double dt = secondsPerSample;
+    return { (float) std::max (0.0, r * dt), (float) (kSpeedLaneRatio * r * dt), (float) (kWanderHz * dt),
+             (float) ((kFlutterHzPerRate * r + kFlutterBaseHz) * dt) };
+}
+
+// One sample of a generator in two halves: advancing the state (cheap, always done) and forming the
+// value (the sines), which the pipeline leaves out where nothing can hear it.
+struct Terms
+{
+    float cyclePhase; // after this sample's advance
+    float wander;
+    float flutter;
+};
+
+forcedinline Terms advanceTape (MotionChannelState& state, const Increments& inc) noexcept
+{
+    using namespace Detail;
+    const float s = state.speed.sample (state.speedPhase);
+    advance (state.speedPhase, inc.speed);
+    advance (state.cyclePhase, std::max (0.0f, (1.0f + kTapeSpeedDepth * s) * inc.cycle));
+
+    const float w = state.wander.sample (state.wanderPhase);
+    advance (state.wanderPhase, inc.wander);
+
+    const float f = state.flutter.sample (state.flutterPhase);
+    advance (state.flutterPhase, inc.flutter);
+    return { state.cyclePhase, w, f };
+}
+
+forcedinline Terms advanceVinyl (MotionChannelState& state, const Increments& inc) noexcept
+{
+    using namespace Detail;
+    advance (state.cyclePhase, inc.cycle);
+
+    const float w = state.wander.sample (state.wanderPhase);
+    advance (state.wanderPhase, inc.wander);
+
+    const float f = state.flutter.sample (state.flutterPhase);
+    advance (state.flutterPhase, inc.flutter);
+    return { state.cyclePhase, w, f };
+}
+
+forcedinline float tapeValue (const Terms& t, float flutter, float amount) noexcept
+{
+    using namespace Detail;
+    const float sine = std::sin (t.cyclePhase * kTwoPi);
+    return limitUnit (kTapeSine * sine + kTapeWander * t.wander +
+                      kTapeFlutter * t.flutter * flutter * amount);
+}
+
+forcedinline float vinylValue (const Terms& t, float flutter, float amount) noexcept
+{
+    using namespace Detail;
+    const float x = t.cyclePhase * kTwoPi;
+    const float s2 = std::sin (2.0f * x - kHalfPi);
+    const float s1 = std::sin (x);
+    const float wobble = ((s1 + kVinylSecondHarmonic * s2) / kVinylNormaliser) * kVinylWobble;
+    return limitUnit (wobble + kVinylWander * t.wander + kVinylFlutter * t.flutter * flutter * amount);
+}
+
+// The next Tape value: mostly slow wander, plus a wobble near the rate whose speed wanders by ±15 %.
 inline float computeTapeValue (MotionChannelState& state, double rateHz, float flutter, float amount,
                                double secondsPerSample) noexcept
 {
-    using namespace Detail;
-    const double r = flooredRate (rateHz);
-    const double dt = secondsPerSample;
-
-    const float s = state.speed.sample (state.speedPhase);
-    advance (state.speedPhase, (float) (kSpeedLaneRatio * r * dt));
-    advance (state.cyclePhase, std::max (0.0f, (1.0f + kTapeSpeedDepth * s) * (float) (r * dt)));
-
-    const float w = state.wander.sample (state.wanderPhase);
-    advance (state.wanderPhase, (float) (kWanderHz * dt));
-
-    const float f = state.flutter.sample (state.flutterPhase);
-    const float sine = std::sin (state.cyclePhase * kTwoPi);
-    advance (state.flutterPhase, (float) ((kFlutterHzPerRate * r + kFlutterBaseHz) * dt));
-
-    return limitUnit (kTapeSine * sine + kTapeWander * w + kTapeFlutter * f * flutter * amount);
+    return tapeValue (advanceTape (state, incrementsFor (rateHz, secondsPerSample)), flutter, amount);
 }
 
+// The next Vinyl value: a steady, slightly lopsided wobble at the rate, a little wander and flutter.
 inline float computeVinylValue (MotionChannelState& state, double rateHz, float flutter, float amount,
                                 double secondsPerSample) noexcept
 {
-    using namespace Detail;
-    const double r = flooredRate (rateHz);
-    const double dt = secondsPerSample;
-
-    advance (state.cyclePhase, (float) std::max (0.0, r * dt));
-
-    const float w = state.wander.sample (state.wanderPhase);
-    advance (state.wanderPhase, (float) (kWanderHz * dt));
-
-    const float f = state.flutter.sample (state.flutterPhase);
-    const float x = state.cyclePhase * kTwoPi;
-    const float s2 = std::sin (2.0f * x - kHalfPi);
-    const float s1 = std::sin (x);
-    advance (state.flutterPhase, (float) ((kFlutterHzPerRate * r + kFlutterBaseHz) * dt));
-
-    const float wobble = ((s1 + kVinylSecondHarmonic * s2) / kVinylNormaliser) * kVinylWobble;
-    return limitUnit (wobble + kVinylWander * w + kVinylFlutter * f * flutter * amount);
+    return vinylValue (advanceVinyl (state, incrementsFor (rateHz, secondsPerSample)), flutter, amount);
 }
 }

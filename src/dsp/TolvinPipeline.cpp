@@ -22,6 +22,9 @@ namespace
         vinylB
     };
 
+    // Delay times computed ahead of the reads; small enough to live on the stack.
+    constexpr int kMotionBatch = 64;
+
     constexpr double kParameterRampSeconds = 0.03;
     constexpr double kModeRampSeconds = 0.15;
     constexpr double kMixRampSeconds = 0.02;
@@ -52,6 +55,27 @@ namespace
                                             std::max (std::abs (target), std::abs (current));
         if (!same)
             smoother.setTargetValue (target);
+    }
+
+    // Which motion character a chunk needs: a blend resting at one end needs only that one.
+    enum class Blend
+    {
+        tape,
+        vinyl,
+        both
+    };
+
+    forcedinline float blendedMotion (const DriftEngine::Terms& tape, const DriftEngine::Terms& vinyl,
+                                      float m, float flutter, float amount, Blend blend) noexcept
+    {
+        using namespace DriftEngine;
+        if (blend == Blend::tape)
+            return tapeValue (tape, flutter, amount); // t + 0 · (v − t) is t
+        if (blend == Blend::vinyl)
+            return vinylValue (vinyl, flutter, amount);
+
+        const float t = tapeValue (tape, flutter, amount);
+        return t + m * (vinylValue (vinyl, flutter, amount) - t);
     }
 
     float unitFor (bool on) noexcept
@@ -204,14 +228,13 @@ DriftPipeline::Output DriftPipeline::chooseOutput() const noexcept
 
 void DriftPipeline::captureDry (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
 {
-    const float delay = (float) latencySamples;
     for (int c = 0; c < channels; ++c)
     {
         const float* in = buffer.getReadPointer (c);
         float* dry = dryBuffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
         {
-            dry[i] = latencyCore.readInterpolated (c, delay);
+            dry[i] = latencyCore.readWhole (c, latencySamples);
             latencyCore.write (c, in[i]);
         }
     }
@@ -227,43 +250,75 @@ float DriftPipeline::excursionFor (float amount, float rateHz) const noexcept
 void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, int numSamples,
                               bool needOutput) noexcept
 {
+    using namespace DriftEngine;
     const double dt = 1.0 / sampleRate;
-    // A mono pipeline never hears stream B, and nothing but a new prepare or reset (both reseed)
-    // could change that, so its two generators are left alone.
-    const bool streamB = numChannels > 1;
     float* const* data = buffer.getArrayOfWritePointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // Decided once per chunk. A mono pipeline never hears stream B, and only a new prepare or reset
+    // (both reseed) could change that, so its generators are left alone. A value that nothing hears
+    // (the other character at a resting blend, stream B at zero width) is not formed, but every
+    // generator that could be heard later still advances.
+    const bool streamB = numChannels > 1;
+    const bool rateSteady = !rateSmoothed.isSmoothing();
+    const bool excursionSteady = rateSteady && !amountSmoothed.isSmoothing();
+    const bool widthZero = !widthSmoothed.isSmoothing() && widthSmoothed.getCurrentValue() == 0.0f;
+    Blend blend = Blend::both;
+    if (!modeBlend.isSmoothing() && modeBlend.getCurrentValue() == 0.0f)
+        blend = Blend::tape;
+    else if (!modeBlend.isSmoothing() && modeBlend.getCurrentValue() == 1.0f)
+        blend = Blend::vinyl;
+
+    auto increments = incrementsFor (rateSmoothed.getCurrentValue(), dt);
+    float excursion = excursionFor (amountSmoothed.getCurrentValue(), rateSmoothed.getCurrentValue());
+
+    // Motion first, a batch of delay times at a time, then the reads channel by channel: the two
+    // halves are independent chains the processor can overlap. Channels never interact, so reading
+    // a batch of one channel before the other gives the same result as interleaving them.
+    std::array<std::array<float, kMotionBatch>, 2> delays;
+    for (int start = 0; start < numSamples; start += kMotionBatch)
     {
-        const float a = amountSmoothed.getNextValue();
-        const float r = rateSmoothed.getNextValue();
-        const float fl = flutterSmoothed.getNextValue();
-        const float w = widthSmoothed.getNextValue();
-        const float m = modeBlend.getNextValue();
-
-        const float tA = DriftEngine::computeTapeValue (motion[tapeA], r, fl, a, dt);
-        const float vA = DriftEngine::computeVinylValue (motion[vinylA], r, fl, a, dt);
-        const float motionA = tA + m * (vA - tA);
-        float motionB = motionA;
-        if (streamB)
+        const int count = std::min (kMotionBatch, numSamples - start);
+        for (int i = 0; i < count; ++i)
         {
-            const float tB = DriftEngine::computeTapeValue (motion[tapeB], r, fl, a, dt);
-            const float vB = DriftEngine::computeVinylValue (motion[vinylB], r, fl, a, dt);
-            const float b = tB + m * (vB - tB);
-            motionB = motionA + w * (b - motionA);
-        }
+            const float a = amountSmoothed.getNextValue();
+            const float r = rateSmoothed.getNextValue();
+            const float fl = flutterSmoothed.getNextValue();
+            const float w = widthSmoothed.getNextValue();
+            const float m = modeBlend.getNextValue();
+            if (!rateSteady)
+                increments = incrementsFor (r, dt);
+            if (!excursionSteady)
+                excursion = excursionFor (a, r);
 
-        const float e = excursionFor (a, r);
-        const float d0 = baseDelaySamples + e * motionA;
-        const float d1 = baseDelaySamples + e * motionB;
+            const auto tapeTermsA = advanceTape (motion[tapeA], increments);
+            const auto vinylTermsA = advanceVinyl (motion[vinylA], increments);
+            const float motionA = blendedMotion (tapeTermsA, vinylTermsA, m, fl, a, blend);
+
+            float motionSecond = motionA; // A + 0 · (B − A) is A
+            if (streamB)
+            {
+                const auto tapeTermsB = advanceTape (motion[tapeB], increments);
+                const auto vinylTermsB = advanceVinyl (motion[vinylB], increments);
+                if (!widthZero)
+                    motionSecond =
+                        motionA + w * (blendedMotion (tapeTermsB, vinylTermsB, m, fl, a, blend) - motionA);
+            }
+
+            delays[0][(size_t) i] = baseDelaySamples + excursion * motionA;
+            delays[1][(size_t) i] = baseDelaySamples + excursion * motionSecond;
+        }
 
         for (int c = 0; c < channels; ++c)
         {
-            const float x = data[c][i];
-            const float y = needOutput ? driftCore.readInterpolated (c, c == 0 ? d0 : d1) : 0.0f;
-            driftCore.write (c, x);
-            if (needOutput)
-                data[c][i] = y;
+            const float* d = delays[c == 0 ? 0 : 1].data();
+            float* io = data[c] + start;
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = io[i];
+                if (needOutput)
+                    io[i] = driftCore.readInterpolated (c, d[i]);
+                driftCore.write (c, x);
+            }
         }
     }
 }

@@ -123,8 +123,11 @@ TEST (DriftCore, IntegerDelayReturnsTheSampleWrittenThatLongAgo)
     const auto written = writeNoise (core, 0, 3 * length + 5); // wrapped several times
 
     for (int k = 10; k <= length - 10; ++k)
+    {
         ASSERT_NEAR (core.readInterpolated (0, (float) k), written[written.size() - (size_t) k], 1.0e-6f)
             << k;
+        ASSERT_EQ (core.readWhole (0, k), core.readInterpolated (0, (float) k)) << k; // the dry path's read
+    }
 }
 
 TEST (DriftCore, HalfSampleDelayWeighsNeighboursWithRow128)

@@ -1,0 +1,277 @@
+// The processor's cost per block against two framework peers on the same audio and block sizes:
+// the dsp module's chorus (stereo) and a vibrato of a third-order Lagrange delay line moved by a sine.
+// Counters: "realtime" = seconds of audio per CPU second on one core; "per_frame" = CPU time per
+// sample frame (all channels). After the run a table gives our cost over each peer's.
+#include "dsp/TolvinCore.h"
+#include "processor/FactoryPresets.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <juce_dsp/juce_dsp.h>
+#include <map>
+#include <memory>
+
+namespace
+{
+constexpr double kRates[] = { 44100.0, 48000.0, 96000.0 };
+constexpr int kChannelCounts[] = { 1, 2 };
+constexpr int kBlocks[] = { 64, 512 };
+constexpr int kExtraBlockAt48kStereo = 2048;
+constexpr const char* kPresets[] = { "Default Vinyl", "Broken Transmission" };
+constexpr double kWarmUpSeconds = 1.0; // fills the delay lines, so no read lands in silence
+
+// Peer settings of the same order as ours: slow movement, a delay of tens of milliseconds.
+constexpr float kChorusRateHz = 0.55f, kChorusDepth = 0.3f, kChorusCentreMs = 7.0f;
+constexpr double kVibratoRateHz = 0.55, kVibratoCentreSeconds = 0.0425, kVibratoDepthSeconds = 0.006;
+
+struct Config
+{
+    std::string subject; // a preset name, "chorus" or "vibrato"
+    double sampleRate;
+    int channels;
+    int block;
+};
+
+std::map<std::string, Config>& configs()
+{
+    static std::map<std::string, Config> all;
+    return all;
+}
+
+std::string nameOf (const Config& c)
+{
+    return c.subject + "/" + std::to_string ((int) c.sampleRate) + "/" +
+           (c.channels == 1 ? "mono" : "stereo") + "/" + std::to_string (c.block);
+}
+
+juce::AudioBuffer<float> testAudio (int channels, int samples, double sampleRate)
+{
+    juce::AudioBuffer<float> audio (channels, samples);
+    juce::Random random (99);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            audio.setSample (
+                c, i,
+                0.3f * std::sin ((float) (juce::MathConstants<double>::twoPi * 220.0 * i / sampleRate)) +
+                    0.1f * (2.0f * random.nextFloat() - 1.0f));
+    return audio;
+}
+
+void setCounters (benchmark::State& state, const Config& c)
+{
+    state.counters["realtime"] =
+        benchmark::Counter (c.block / c.sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["per_frame"] = benchmark::Counter (c.block, benchmark::Counter::kIsIterationInvariantRate |
+                                                                   benchmark::Counter::kInvert);
+}
+
+// Runs `process` on a fresh copy of the same audio each iteration, after a warm-up.
+template<typename Process>
+void runBlocks (benchmark::State& state, const Config& c, Process&& process)
+{
+    const auto source = testAudio (c.channels, c.block, c.sampleRate);
+    juce::AudioBuffer<float> work (c.channels, c.block);
+    for (int i = 0; i < (int) (kWarmUpSeconds * c.sampleRate / c.block); ++i)
+    {
+        work.makeCopyOf (source, true);
+        process (work);
+    }
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < c.channels; ++ch)
+            work.copyFrom (ch, 0, source, ch, 0, c.block);
+        process (work);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+    }
+    setCounters (state, c);
+}
+
+int presetIndex (const std::string& name)
+{
+    const auto& presets = Tolvin::tolvinPresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (name == presets[i].name)
+            return (int) i;
+    return 0;
+}
+
+void benchProcessor (benchmark::State& state, Config c)
+{
+    TheTolvinAudioProcessor p;
+    const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    p.setBusesLayout (layout);
+    p.recallPreset (presetIndex (c.subject));
+    p.setRateAndBufferSizeDetails (c.sampleRate, c.block);
+    p.prepareToPlay (c.sampleRate, c.block);
+
+    juce::MidiBuffer midi;
+    runBlocks (state, c, [&] (juce::AudioBuffer<float>& buffer) { p.processBlock (buffer, midi); });
+}
+
+void benchChorus (benchmark::State& state, Config c)
+{
+    juce::dsp::Chorus<float> chorus;
+    chorus.setRate (kChorusRateHz);
+    chorus.setDepth (kChorusDepth);
+    chorus.setCentreDelay (kChorusCentreMs);
+    chorus.setFeedback (0.0f);
+    chorus.setMix (1.0f);
+    chorus.prepare ({ c.sampleRate, (juce::uint32) c.block, (juce::uint32) c.channels });
+
+    runBlocks (state, c,
+               [&] (juce::AudioBuffer<float>& buffer)
+               {
+                   juce::ScopedNoDenormals noDenormals;
+                   juce::dsp::AudioBlock<float> block (buffer);
+                   chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+               });
+}
+
+void benchVibrato (benchmark::State& state, Config c)
+{
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+    const float centre = (float) (kVibratoCentreSeconds * c.sampleRate);
+    const float depth = (float) (kVibratoDepthSeconds * c.sampleRate);
+    Line line ((int) (centre + depth) + 4);
+    line.prepare ({ c.sampleRate, (juce::uint32) c.block, (juce::uint32) c.channels });
+    const float increment = (float) (juce::MathConstants<double>::twoPi * kVibratoRateHz / c.sampleRate);
+    float phase = 0.0f;
+
+    runBlocks (state, c,
+               [&] (juce::AudioBuffer<float>& buffer)
+               {
+                   juce::ScopedNoDenormals noDenormals;
+                   float* const* data = buffer.getArrayOfWritePointers();
+                   for (int i = 0; i < buffer.getNumSamples(); ++i)
+                   {
+                       phase += increment;
+                       if (phase >= juce::MathConstants<float>::twoPi)
+                           phase -= juce::MathConstants<float>::twoPi;
+                       const float delay = centre + depth * std::sin (phase);
+                       for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                       {
+                           line.pushSample (ch, data[ch][i]);
+                           data[ch][i] = line.popSample (ch, delay);
+                       }
+                   }
+               });
+}
+
+// The core's fractional read alone: one read and one write per sample at a wandering delay.
+void benchCoreRead (benchmark::State& state)
+{
+    constexpr int kDelays = 4096;
+    Tolvin::DriftCore core;
+    core.prepare (48000.0, 4040.0f, 1);
+    juce::Random random (5);
+    std::vector<float> delays (kDelays);
+    for (auto& d : delays)
+        d = 40.0f + random.nextFloat() * 4000.0f;
+    for (int i = 0; i < 8192; ++i)
+        core.write (0, 2.0f * random.nextFloat() - 1.0f);
+
+    float sink = 0.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDelays; ++i)
+        {
+            const float y = core.readInterpolated (0, delays[(size_t) i]);
+            core.write (0, y * 0.5f + 0.25f);
+            sink += y;
+        }
+        benchmark::DoNotOptimize (sink);
+    }
+    state.counters["per_read"] = benchmark::Counter (kDelays, benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
+}
+
+void add (const Config& c, void (*function) (benchmark::State&, Config))
+{
+    const auto name = nameOf (c);
+    configs()[name] = c;
+    benchmark::RegisterBenchmark (name.c_str(), function, c)->Unit (benchmark::kMicrosecond);
+}
+
+void registerAll()
+{
+    for (double rate : kRates)
+        for (int channels : kChannelCounts)
+        {
+            std::vector<int> blocks (std::begin (kBlocks), std::end (kBlocks));
+            if (rate == 48000.0 && channels == 2)
+                blocks.push_back (kExtraBlockAt48kStereo);
+
+            for (int block : blocks)
+            {
+                for (const char* preset : kPresets)
+                    add ({ preset, rate, channels, block }, benchProcessor);
+                if (channels == 2)
+                    add ({ "chorus", rate, channels, block }, benchChorus);
+                add ({ "vibrato", rate, channels, block }, benchVibrato);
+            }
+        }
+
+    benchmark::RegisterBenchmark ("core/readInterpolated", benchCoreRead);
+}
+
+// Keeps the CPU time per iteration of every run, for the ratio table.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
+                seconds[run.benchmark_name()] = run.cpu_accumulated_time / (double) run.iterations;
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printRatios() const
+    {
+        std::printf ("\nCost relative to the peers (our CPU time / peer CPU time; below 1 is cheaper)\n");
+        std::printf ("%-22s %7s %7s %6s %10s %12s %12s\n", "preset", "rate", "layout", "block", "realtime",
+                     "vs chorus", "vs vibrato");
+        for (const auto& [name, c] : configs())
+        {
+            if (c.subject == "chorus" || c.subject == "vibrato" || seconds.count (name) == 0)
+                continue;
+
+            const double ours = seconds.at (name);
+            auto ratioTo = [&] (const char* peer)
+            {
+                auto peerConfig = c;
+                peerConfig.subject = peer;
+                const auto it = seconds.find (nameOf (peerConfig));
+                return it == seconds.end() ? std::string ("-")
+                                           : juce::String (ours / it->second, 2).toStdString();
+            };
+            std::printf ("%-22s %7d %7s %6d %9.0fx %12s %12s\n", c.subject.c_str(), (int) c.sampleRate,
+                         c.channels == 1 ? "mono" : "stereo", c.block, (c.block / c.sampleRate) / ours,
+                         ratioTo ("chorus").c_str(), ratioTo ("vibrato").c_str());
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds;
+};
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework; // the parameter tree needs the message manager
+    registerAll();
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

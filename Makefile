@@ -29,12 +29,15 @@ test: build
 
 demo: build
 	scripts/demo.sh $(BUILD_DIR)
+	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
+	@echo "Editor screenshots in $(BUILD_DIR)/screenshots/"
 
 bench: build
 	$(BUILD_DIR)/tools/bench/tolvin-bench
 
 screenshots: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
+	TOLVIN_SCREENSHOT_DIR=$(abspath $(BUILD_DIR))/screenshots $(BUILD_DIR)/tolvin_controls_tests --gtest_filter='ControlSheet.*' > /dev/null
 	@echo "Screenshots in $(BUILD_DIR)/screenshots/"
 
 install: build

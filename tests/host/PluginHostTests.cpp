@@ -1,0 +1,573 @@
+// Loads the built VST3 and LV2 plug-ins through the framework's own hosting, as a DAW does, and checks
+// what a user of each format sees and hears. Nothing of the plug-in's code is linked in here.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <span>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+constexpr int kLatencyAt48k = 2040;  // 40 + 2000 × 48000 / 48000
+constexpr int kMessageWaitMs = 5000; // upper bound for the host's asynchronous updates
+constexpr int kMessageSliceMs = 10;
+constexpr int kQuietPeriodMs = 100;     // how long a notification that should not come is awaited
+constexpr int kEditorSettleMs = 300;    // time for an embedded editor window to finish configuring
+constexpr double kSettleSeconds = 0.25; // well past every smoothing ramp (the longest is 0.15 s)
+constexpr double kMeasureSeconds = 0.25;
+constexpr float kExactTolerance = 1.0e-5f; // a pure delay, up to float rounding
+constexpr float kDriftAudible = 0.05f;     // a 440 Hz sine moved by one sample changes by ~0.058
+constexpr float kToneHz = 440.0f;
+constexpr float kToneLevel = 0.5f;
+constexpr float kImpulseHeights[] = { 1.0f, -0.5f }; // per channel, so a swap of channels shows
+
+//==============================================================================
+// What the host shows for one parameter of a freshly loaded instance.
+struct ParameterView
+{
+    const char* name;
+    const char* text;
+    const char* label;
+};
+
+// VST3 hands the plug-in's own texts and units to the host, in the plug-in's order.
+constexpr ParameterView kVst3Parameters[] = {
+    { "Drift", "30.0", "%" }, { "Mode", "Vinyl", "" }, { "Speed", "0.55", "Hz" }, { "Flutter", "15.0", "%" },
+    { "Width", "15.0", "%" }, { "Mix", "100.0", "%" }, { "Bypass", "Off", "" },
+};
+
+// LV2 parameters carry a range but no text function, no unit and no order: the host prints the
+// number itself, shows the choice labels from the Turtle, and lists the "enabled" port (the host's
+// bypass) first, then the parameters sorted by URI.
+constexpr ParameterView kLv2Parameters[] = {
+    { "Bypass", "Off", "" }, { "Bypass", "Off", "" }, { "Drift", "30", "" },   { "Flutter", "15", "" },
+    { "Mix", "100", "" },    { "Mode", "Vinyl", "" }, { "Speed", "0.55", "" }, { "Width", "15", "" },
+};
+
+struct LayoutCase
+{
+    int inputChannels;
+    int outputChannels;
+};
+
+constexpr LayoutCase kMonoToMono{ 1, 1 };
+constexpr LayoutCase kStereoToStereo{ 2, 2 };
+constexpr LayoutCase kMonoToStereo{ 1, 2 };
+
+struct FormatCase
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
+    juce::String identifier; // what the format is asked to load: a bundle path or a URI
+    std::span<const ParameterView> parameters;
+    bool acceptsMono; // LV2 audio ports are fixed at two in and two out
+};
+
+std::unique_ptr<juce::AudioPluginFormat> makeVst3()
+{
+    return std::make_unique<juce::VST3PluginFormat>();
+}
+
+std::unique_ptr<juce::AudioPluginFormat> makeLv2()
+{
+    auto format = std::make_unique<juce::LV2PluginFormat>();
+    const auto bundleFolder = juce::File (TOLVIN_LV2_BUNDLE).getParentDirectory();
+    format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false, false);
+    return format;
+}
+
+const FormatCase kFormats[] = {
+    { "VST3", makeVst3, TOLVIN_VST3_BUNDLE, kVst3Parameters, true },
+    { "LV2", makeLv2, TOLVIN_LV2_URI, kLv2Parameters, false },
+};
+
+std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
+{
+    return info.param.name;
+}
+
+[[maybe_unused]] void PrintTo (const FormatCase& format, std::ostream* os)
+{
+    *os << format.name;
+}
+
+//==============================================================================
+// Runs the host's message loop until the condition holds, as a DAW's event loop would.
+bool waitUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (kMessageWaitMs);
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kMessageSliceMs);
+    }
+
+    return true;
+}
+
+juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (1024) == name)
+            return *p;
+
+    ADD_FAILURE() << "no parameter named " << name;
+    static juce::AudioParameterFloat missing ({ "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f);
+    return missing;
+}
+
+// A change as a DAW makes it: one gesture, the normalised value, listeners told.
+void setThroughHost (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
+}
+
+std::map<juce::String, juce::String> parameterTexts (juce::AudioPluginInstance& instance)
+{
+    std::map<juce::String, juce::String> texts;
+    for (auto* p : instance.getParameters())
+        texts[p->getName (1024) + "#" + juce::String (p->getParameterIndex())] = p->getCurrentValueAsText();
+    return texts;
+}
+
+bool setLayout (juce::AudioPluginInstance& instance, LayoutCase layout)
+{
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.inputChannels));
+    buses.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (layout.outputChannels));
+    return instance.setBusesLayout (buses);
+}
+
+//==============================================================================
+// Feeds a stream of audio through a hosted instance block by block and keeps its output.
+class Session
+{
+public:
+    Session (juce::AudioPluginInstance& instanceIn, double sampleRateIn)
+        : instance (instanceIn)
+        , sampleRate (sampleRateIn)
+    {
+        instance.prepareToPlay (sampleRate, kBlockSize);
+    }
+
+    ~Session() { instance.releaseResources(); }
+
+    int numChannels() const { return instance.getMainBusNumOutputChannels(); }
+    int samples (double seconds) const { return juce::roundToInt (seconds * sampleRate); }
+
+    // input (channel, absolute sample index) gives the signal; returns what the plug-in played.
+    juce::AudioBuffer<float> run (int numSamples, const std::function<float (int, juce::int64)>& input)
+    {
+        juce::AudioBuffer<float> output (numChannels(), numSamples);
+        juce::AudioBuffer<float> block (numChannels(), kBlockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples; start += kBlockSize)
+        {
+            const auto length = std::min (kBlockSize, numSamples - start);
+            block.setSize (numChannels(), length, false, false, true);
+
+            for (int c = 0; c < numChannels(); ++c)
+                for (int i = 0; i < length; ++i)
+                    block.setSample (c, i, input (c, position + i));
+
+            instance.processBlock (block, midi);
+            position += length;
+
+            for (int c = 0; c < numChannels(); ++c)
+                output.copyFrom (c, start, block, c, 0, length);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kMessageSliceMs);
+        return output;
+    }
+
+    juce::AudioBuffer<float> runSilence (int numSamples)
+    {
+        return run (numSamples, [] (int, juce::int64) { return 0.0f; });
+    }
+
+    juce::int64 position = 0; // absolute sample index of the next input sample
+
+private:
+    juce::AudioProcessor& instance;
+    double sampleRate;
+};
+
+float tone (double sampleRate, juce::int64 index)
+{
+    if (index < 0)
+        return 0.0f;
+
+    const auto phase =
+        juce::MathConstants<double>::twoPi * kToneHz * static_cast<double> (index) / sampleRate;
+    return kToneLevel * static_cast<float> (std::sin (phase));
+}
+
+// Largest distance between the output and the input held back by the latency.
+float distanceFromDelayedTone (const juce::AudioBuffer<float>& output, juce::int64 firstIndex, int latency,
+                               double sampleRate)
+{
+    float distance = 0.0f;
+    for (int c = 0; c < output.getNumChannels(); ++c)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            distance = std::max (
+                distance, std::abs (output.getSample (c, i) - tone (sampleRate, firstIndex + i - latency)));
+    return distance;
+}
+
+// Sends one impulse per channel (at a different place and height in each, so a swap would show)
+// and checks that each comes out exactly `latency` samples later with nothing else around it.
+void expectDelayedImpulses (Session& session, int latency)
+{
+    constexpr int kFirstImpulseAt = 100;
+    constexpr int kImpulseSpacing = 200;
+
+    const auto start = session.position;
+    const auto impulseAt = [start] (int channel)
+    { return start + kFirstImpulseAt + channel * kImpulseSpacing; };
+    const auto height = [] (int channel) { return kImpulseHeights[static_cast<size_t> (channel % 2)]; };
+
+    const auto length = kFirstImpulseAt + kImpulseSpacing * session.numChannels() + latency + kBlockSize;
+    const auto output =
+        session.run (length, [&] (int c, juce::int64 i) { return i == impulseAt (c) ? height (c) : 0.0f; });
+
+    for (int c = 0; c < output.getNumChannels(); ++c)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (c));
+        const auto expectedAt = static_cast<int> (impulseAt (c) - start) + latency;
+        const auto* samples = output.getReadPointer (c);
+        const auto loudest = static_cast<int> (std::distance (
+            samples, std::max_element (samples, samples + length,
+                                       [] (float a, float b) { return std::abs (a) < std::abs (b); })));
+
+        EXPECT_EQ (loudest - static_cast<int> (impulseAt (c) - start), latency);
+        EXPECT_NEAR (samples[expectedAt], height (c), kExactTolerance);
+
+        float elsewhere = 0.0f;
+        for (int i = 0; i < length; ++i)
+            if (i != expectedAt)
+                elsewhere = std::max (elsewhere, std::abs (samples[i]));
+        EXPECT_LE (elsewhere, kExactTolerance);
+    }
+}
+
+//==============================================================================
+class HostedPlugin : public ::testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override { format = GetParam().makeFormat(); }
+
+    juce::PluginDescription describe()
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, GetParam().identifier);
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << "expected one plug-in in " << GetParam().identifier << ", found "
+                          << found.size();
+            return {};
+        }
+        return *found.getFirst();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = kSampleRate)
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (describe(), sampleRate, kBlockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    // Waits for the latency the host learns asynchronously (VST3 through a restart request, LV2
+    // through its latency port after a run), as a DAW would before compensating.
+    static int settledLatency (juce::AudioPluginInstance& instance, int expected)
+    {
+        waitUntil ([&] { return instance.getLatencySamples() == expected; });
+        return instance.getLatencySamples();
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+};
+
+//==============================================================================
+TEST_P (HostedPlugin, IsListedWithItsIdentity)
+{
+    const auto description = describe();
+
+    EXPECT_EQ (description.name, "The Tolvin");
+    EXPECT_EQ (description.manufacturerName, "Orvane Audio");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST_P (HostedPlugin, ShowsItsParametersWithDefaultTexts)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& shown = instance->getParameters();
+    const auto& expected = GetParam().parameters;
+    ASSERT_EQ (static_cast<size_t> (shown.size()), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].name);
+        const auto& p = *shown[static_cast<int> (i)];
+        EXPECT_EQ (p.getName (1024), expected[i].name);
+        EXPECT_EQ (p.getCurrentValueAsText(), expected[i].text);
+        EXPECT_EQ (p.getLabel(), expected[i].label);
+        EXPECT_TRUE (p.isAutomatable());
+    }
+
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (instance->getBypassParameter()->getName (1024), "Bypass");
+}
+
+struct LatencyCase
+{
+    double sampleRate;
+    int latency; // 40 + 2000 × rate / 48000, rounded half away from zero
+};
+
+constexpr LatencyCase kLatencyCases[] = { { 48000.0, kLatencyAt48k }, { 44100.0, 1878 } };
+
+// Counts the latency changes the plug-in announces to its host.
+class LatencyWatcher final : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++changes;
+    }
+
+    int changes = 0;
+};
+
+TEST_P (HostedPlugin, ReportsItsLatencyAtEachRateAndAnnouncesOnlyChanges)
+{
+    // One instance through the rate changes of a DAW session; preparing again at the same rate
+    // must not make the host recompensate.
+    const struct
+    {
+        double sampleRate;
+        int latency;
+        int announcedSoFar;
+    } steps[] = {
+        { 48000.0, kLatencyAt48k, 1 }, { 48000.0, kLatencyAt48k, 1 }, { 44100.0, 1878, 2 },
+        { 44100.0, 1878, 2 },          { 48000.0, kLatencyAt48k, 3 },
+    };
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    LatencyWatcher watcher;
+    instance->addListener (&watcher);
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.sampleRate);
+        Session session (*instance, step.sampleRate);
+        session.runSilence (kBlockSize);
+        EXPECT_EQ (settledLatency (*instance, step.latency), step.latency);
+
+        // Give a wrongly repeated announcement the chance to arrive before counting.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kQuietPeriodMs);
+        EXPECT_EQ (watcher.changes, step.announcedSoFar);
+    }
+
+    instance->removeListener (&watcher);
+}
+
+TEST_P (HostedPlugin, DelaysAnImpulseByExactlyItsLatencyWithDriftAtZero)
+{
+    for (const auto& c : kLatencyCases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        auto instance = load (c.sampleRate);
+        ASSERT_NE (instance, nullptr);
+
+        setThroughHost (parameterNamed (*instance, "Drift"), 0.0f);
+        Session session (*instance, c.sampleRate);
+        session.runSilence (session.samples (kSettleSeconds));
+        ASSERT_EQ (settledLatency (*instance, c.latency), c.latency);
+
+        expectDelayedImpulses (session, c.latency);
+    }
+}
+
+TEST_P (HostedPlugin, AcceptsMatchingMonoAndStereoButNotMonoToStereo)
+{
+    const struct
+    {
+        LayoutCase layout;
+        bool accepted;
+    } cases[] = {
+        { kMonoToMono, GetParam().acceptsMono },
+        { kStereoToStereo, true },
+        { kMonoToStereo, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.layout.inputChannels) + " in, " +
+                      std::to_string (c.layout.outputChannels) + " out");
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+
+        EXPECT_EQ (setLayout (*instance, c.layout), c.accepted);
+
+        if (!c.accepted)
+            continue;
+
+        // An accepted layout must also play: Drift at 0 makes the output a plain delay.
+        EXPECT_EQ (instance->getMainBusNumInputChannels(), c.layout.inputChannels);
+        EXPECT_EQ (instance->getMainBusNumOutputChannels(), c.layout.outputChannels);
+        setThroughHost (parameterNamed (*instance, "Drift"), 0.0f);
+        Session session (*instance, kSampleRate);
+        session.runSilence (session.samples (kSettleSeconds));
+        ASSERT_EQ (settledLatency (*instance, kLatencyAt48k), kLatencyAt48k);
+        expectDelayedImpulses (session, kLatencyAt48k);
+    }
+}
+
+TEST_P (HostedPlugin, RestoresStateSavedByAnotherInstance)
+{
+    // Normalised values away from every default; Mode 0 is Tape.
+    const std::pair<const char*, float> changes[] = {
+        { "Drift", 0.42f },   { "Mode", 0.0f },  { "Speed", 0.25f },
+        { "Flutter", 0.07f }, { "Width", 0.9f }, { "Mix", 0.8f },
+    };
+
+    auto saver = load();
+    ASSERT_NE (saver, nullptr);
+    const auto defaults = parameterTexts (*saver);
+
+    juce::MemoryBlock saved;
+    {
+        Session session (*saver, kSampleRate);
+        for (const auto& [name, value] : changes)
+            setThroughHost (parameterNamed (*saver, name), value);
+        setThroughHost (*saver->getBypassParameter(), 1.0f);
+        session.runSilence (kBlockSize);
+        saver->getStateInformation (saved);
+    }
+    const auto savedTexts = parameterTexts (*saver);
+    ASSERT_NE (savedTexts, defaults) << "the changes never reached the plug-in";
+
+    auto restorer = load();
+    ASSERT_NE (restorer, nullptr);
+    Session session (*restorer, kSampleRate);
+    restorer->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    session.runSilence (kBlockSize);
+    waitUntil ([&] { return parameterTexts (*restorer) == savedTexts; });
+
+    EXPECT_EQ (parameterTexts (*restorer), savedTexts);
+    EXPECT_EQ (restorer->getBypassParameter()->getCurrentValueAsText(), "On");
+}
+
+TEST_P (HostedPlugin, ParametersSetThroughTheHostReachTheOutput)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    auto& drift = parameterNamed (*instance, "Drift");
+    auto& bypass = *instance->getBypassParameter();
+
+    // Deepest, fastest drift first, so the delay moves by many samples within the window.
+    setThroughHost (parameterNamed (*instance, "Speed"), 1.0f);
+    setThroughHost (parameterNamed (*instance, "Flutter"), 1.0f);
+
+    const struct
+    {
+        const char* step;
+        float drift;
+        float bypass;
+        bool pureDelay;
+    } steps[] = {
+        { "Drift 100", 1.0f, 0.0f, false },
+        { "Drift 0", 0.0f, 0.0f, true },
+        { "Drift 100 again", 1.0f, 0.0f, false },
+        { "host bypass", 1.0f, 1.0f, true },
+    };
+
+    Session session (*instance, kSampleRate);
+    const auto input = [] (int, juce::int64 i) { return tone (kSampleRate, i); };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.step);
+        setThroughHost (drift, s.drift);
+        setThroughHost (bypass, s.bypass);
+        session.run (session.samples (kSettleSeconds), input);
+        ASSERT_EQ (settledLatency (*instance, kLatencyAt48k), kLatencyAt48k);
+
+        const auto first = session.position;
+        const auto output = session.run (session.samples (kMeasureSeconds), input);
+        const auto distance = distanceFromDelayedTone (output, first, kLatencyAt48k, kSampleRate);
+
+        if (s.pureDelay)
+            EXPECT_LE (distance, kExactTolerance);
+        else
+            EXPECT_GT (distance, kDriftAudible);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (kFormats), formatName);
+
+//==============================================================================
+// Needs an X display: the framework's LV2 host puts its editor in a native window from the
+// start. CTest runs this suite on a private X server.
+using HostedEditor = HostedPlugin;
+
+TEST_P (HostedEditor, OpensAndClosesRepeatedly)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "run through with-xvfb.sh";
+    constexpr int kOpenings = 3;
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+    setThroughHost (parameterNamed (*instance, "Drift"), 0.0f);
+    Session session (*instance, kSampleRate);
+
+    for (int i = 0; i < kOpenings; ++i)
+    {
+        SCOPED_TRACE ("opening " + std::to_string (i + 1));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        EXPECT_TRUE (waitUntil ([&] { return editor->isShowing() && !editor->getBounds().isEmpty(); }));
+
+        // Audio keeps running while the editor is up.
+        session.runSilence (kBlockSize);
+
+        // The framework's X11 embedding (host side) answers each configure event of the embedded
+        // window with a queued call that holds a raw pointer to itself; closing before that call
+        // has run crashes the host. Let the plug-in's window settle first, as any user would.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kEditorSettleMs);
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kMessageSliceMs);
+    }
+
+    session.runSilence (session.samples (kSettleSeconds));
+    ASSERT_EQ (settledLatency (*instance, kLatencyAt48k), kLatencyAt48k);
+    expectDelayedImpulses (session, kLatencyAt48k);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::ValuesIn (kFormats), formatName);
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Debian's LV2 tools on the built bundle: lv2ls, lv2info and sordi see what an LV2 host would.
+# Usage: lv2-tools.sh lv2ls|lv2info|sordi BUNDLE URI
+set -euo pipefail
+
+check=$1
+bundle=$2
+uri=$3
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -d "$bundle" ] || fail "no bundle at $bundle (build TheTolvin_LV2 first)"
+
+# Only the folder holding our bundle: nothing installed elsewhere can stand in for it.
+export LV2_PATH
+LV2_PATH=$(dirname "$bundle")
+
+case $check in
+    lv2ls)
+        listed=$(lv2ls)
+        echo "$listed"
+        # Listed under its own URI, not under a file path or the product name.
+        grep -qxF "$uri" <<<"$listed" || fail "lv2ls does not list $uri"
+        others=$(grep -v -xF "$uri" <<<"$listed" || true)
+        [ -z "$others" ] || fail "lv2ls lists more than the plug-in's URI: $others"
+        ;;
+
+    lv2info)
+        info=$(lv2info "$uri")
+        echo "$info"
+        grep -qE '^\s*Name:\s+The Tolvin$' <<<"$info" || fail "name is not \"The Tolvin\""
+        grep -qE '^\s*Has latency:\s+yes' <<<"$info" || fail "no latency port"
+
+        # Each port's Type block names its kind and direction on consecutive lines.
+        ports=$(awk '/^[[:space:]]*Port [0-9]+:/ { if (p != "") print p; p = "" }
+                     /lv2core#(AudioPort|InputPort|OutputPort|ControlPort)|atom#AtomPort/ { sub(/.*#/, ""); p = p $0 " " }
+                     /Symbol:/ { p = p "symbol=" $2 " " }
+                     /Designation:/ { sub(/.*#/, ""); p = p "designation=" $0 " " }
+                     END { if (p != "") print p }' <<<"$info")
+        audioIn=$(grep -c 'AudioPort InputPort' <<<"$ports" || true)
+        audioOut=$(grep -c 'AudioPort OutputPort' <<<"$ports" || true)
+        [ "$audioIn" -eq 2 ] || fail "expected 2 audio inputs, found $audioIn"
+        [ "$audioOut" -eq 2 ] || fail "expected 2 audio outputs, found $audioOut"
+        grep -qE 'ControlPort OutputPort .*designation=latency' <<<"$ports" \
+            || fail "no control output port designated as the latency"
+        ;;
+
+    sordi)
+        shopt -s nullglob
+        files=("$bundle"/*.ttl)
+        [ ${#files[@]} -gt 0 ] || fail "no Turtle files in $bundle"
+        for required in manifest.ttl dsp.ttl; do
+            [ -f "$bundle/$required" ] || fail "missing $required"
+        done
+        errors=$(mktemp)
+        trap 'rm -f "$errors"' EXIT
+        for file in "${files[@]}"; do
+            # A parse error fails sordi; a warning (e.g. a bad IRI) only prints, and counts too.
+            triples=$(sordi "$file" 2>"$errors") || { cat "$errors" >&2; fail "sordi cannot parse $file"; }
+            [ ! -s "$errors" ] || { cat "$errors" >&2; fail "sordi warns about $file"; }
+            count=$(grep -c . <<<"$triples" || true)
+            [ "$count" -gt 0 ] || fail "$file holds no statements"
+            echo "$(basename "$file"): $count statements"
+        done
+        # The manifest names the plug-in by its URI.
+        manifest=$(sordi "$bundle/manifest.ttl")
+        grep -qF "<$uri> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://lv2plug.in/ns/lv2core#Plugin>" \
+            <<<"$manifest" || fail "manifest does not declare $uri as a plug-in"
+        ;;
+
+    *)
+        fail "unknown check $check"
+        ;;
+esac
+
+echo "PASS: $check"

@@ -1,0 +1,55 @@
+# shellcheck shell=bash
+# Sourced by the scripts that need a display: a private X server reachable only through its local
+# socket. start_private_xvfb sets DISPLAY and xvfb_pid; stop_private_xvfb ends the server.
+#
+# Display numbers come from a high range, never :0: the framework connects to :0 when DISPLAY is
+# unset, so a server there would be picked up by every headless test running beside this one, and
+# its end would take them down.
+
+xvfb_pid=""
+
+readonly kXvfbFirstDisplay=100
+readonly kXvfbDisplayRange=800
+readonly kXvfbAttempts=20
+
+start_private_xvfb()
+{
+    local numberFile display
+    numberFile=$(mktemp)
+
+    for _ in $(seq "$kXvfbAttempts"); do
+        display=$((kXvfbFirstDisplay + RANDOM % kXvfbDisplayRange))
+        # Xvfb writes the display number to the descriptor once it accepts connections, and exits
+        # at once when another server holds that number.
+        Xvfb ":$display" -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$numberFile" 2>/dev/null &
+        xvfb_pid=$!
+
+        for _ in $(seq 100); do
+            if [ -s "$numberFile" ]; then
+                DISPLAY=":$display"
+                export DISPLAY
+                rm -f "$numberFile"
+                return 0
+            fi
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+
+        stop_private_xvfb
+    done
+
+    rm -f "$numberFile"
+    echo "FAIL: no X server could be started" >&2
+    return 1
+}
+
+stop_private_xvfb()
+{
+    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    xvfb_pid=""
+}

@@ -9,7 +9,7 @@ packages=(
     libflac-dev libvorbis-dev    # the renderer reads FLAC/Ogg; Debian's JUCE needs them linked explicitly
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-manrope                # stand-in typeface embedded when the house fonts are absent
-    xvfb xauth x11-apps imagemagick   # headless standalone run and screenshots
+    xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
     lilv-utils sordi lv2-dev jalv jackd2 sox
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
     dpkg-dev file                # packaging

@@ -22,7 +22,7 @@ namespace
         vinylB
     };
 
-    // Delay times computed ahead of the reads; small enough to live on the stack.
+    // Samples whose motion is computed ahead of their reads; the batch lives on the stack.
     constexpr int kMotionBatch = 64;
 
     constexpr double kParameterRampSeconds = 0.03;
@@ -256,8 +256,8 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
 
     // Decided once per chunk. A mono pipeline never hears stream B, and only a new prepare or reset
     // (both reseed) could change that, so its generators are left alone. A value that nothing hears
-    // (the other character at a resting blend, stream B at zero width) is not formed, but every
-    // generator that could be heard later still advances.
+    // (the other character at a resting blend, stream B at zero width, everything while the output is
+    // all dry) is not formed, but every generator that could be heard later still advances.
     const bool streamB = numChannels > 1;
     const bool rateSteady = !rateSmoothed.isSmoothing();
     const bool excursionSteady = rateSteady && !amountSmoothed.isSmoothing();
@@ -271,41 +271,67 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     auto increments = incrementsFor (rateSmoothed.getCurrentValue(), dt);
     float excursion = excursionFor (amountSmoothed.getCurrentValue(), rateSmoothed.getCurrentValue());
 
-    // Motion first, a batch of delay times at a time, then the reads channel by channel: the two
-    // halves are independent chains the processor can overlap. Channels never interact, so reading
-    // a batch of one channel before the other gives the same result as interleaving them.
+    // A batch at a time, in three passes: advance every generator (no calls, so the state stays in
+    // registers), form the motion values and delay times (the sines, with little else alive across
+    // them), then read channel by channel. Channels never interact, so reading a batch of one channel
+    // before the other gives the same result as interleaving them. Nothing is formed when nothing
+    // hears the drifted read.
+    struct Step
+    {
+        float amount, flutter, width, blend, excursion;
+        Terms tape[2], vinyl[2];
+    };
+    std::array<Step, kMotionBatch> steps;
     std::array<std::array<float, kMotionBatch>, 2> delays;
+
     for (int start = 0; start < numSamples; start += kMotionBatch)
     {
         const int count = std::min (kMotionBatch, numSamples - start);
         for (int i = 0; i < count; ++i)
         {
-            const float a = amountSmoothed.getNextValue();
+            auto& step = steps[(size_t) i];
+            step.amount = amountSmoothed.getNextValue();
             const float r = rateSmoothed.getNextValue();
-            const float fl = flutterSmoothed.getNextValue();
-            const float w = widthSmoothed.getNextValue();
-            const float m = modeBlend.getNextValue();
+            step.flutter = flutterSmoothed.getNextValue();
+            step.width = widthSmoothed.getNextValue();
+            step.blend = modeBlend.getNextValue();
             if (!rateSteady)
                 increments = incrementsFor (r, dt);
             if (!excursionSteady)
-                excursion = excursionFor (a, r);
+                excursion = excursionFor (step.amount, r);
+            step.excursion = excursion;
 
-            const auto tapeTermsA = advanceTape (motion[tapeA], increments);
-            const auto vinylTermsA = advanceVinyl (motion[vinylA], increments);
-            const float motionA = blendedMotion (tapeTermsA, vinylTermsA, m, fl, a, blend);
-
-            float motionSecond = motionA; // A + 0 · (B − A) is A
+            step.tape[0] = advanceTape (motion[tapeA], increments);
+            step.vinyl[0] = advanceVinyl (motion[vinylA], increments);
             if (streamB)
             {
-                const auto tapeTermsB = advanceTape (motion[tapeB], increments);
-                const auto vinylTermsB = advanceVinyl (motion[vinylB], increments);
-                if (!widthZero)
-                    motionSecond =
-                        motionA + w * (blendedMotion (tapeTermsB, vinylTermsB, m, fl, a, blend) - motionA);
+                step.tape[1] = advanceTape (motion[tapeB], increments);
+                step.vinyl[1] = advanceVinyl (motion[vinylB], increments);
             }
+        }
 
-            delays[0][(size_t) i] = baseDelaySamples + excursion * motionA;
-            delays[1][(size_t) i] = baseDelaySamples + excursion * motionSecond;
+        if (!needOutput)
+        {
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < count; ++i)
+                    driftCore.write (c, data[c][start + i]);
+            continue;
+        }
+
+        const bool secondMoves = streamB && !widthZero;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& step = steps[(size_t) i];
+            const float motionA =
+                blendedMotion (step.tape[0], step.vinyl[0], step.blend, step.flutter, step.amount, blend);
+            float motionSecond = motionA; // A + 0 · (B − A) is A
+            if (secondMoves)
+                motionSecond = motionA + step.width * (blendedMotion (step.tape[1], step.vinyl[1], step.blend,
+                                                                      step.flutter, step.amount, blend) -
+                                                       motionA);
+
+            delays[0][(size_t) i] = baseDelaySamples + step.excursion * motionA;
+            delays[1][(size_t) i] = baseDelaySamples + step.excursion * motionSecond;
         }
 
         for (int c = 0; c < channels; ++c)
@@ -315,8 +341,7 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
             for (int i = 0; i < count; ++i)
             {
                 const float x = io[i];
-                if (needOutput)
-                    io[i] = driftCore.readInterpolated (c, d[i]);
+                io[i] = driftCore.readInterpolated (c, d[i]);
                 driftCore.write (c, x);
             }
         }

@@ -1,6 +1,9 @@
 #include "editor/PluginEditor.h"
 
 #include "brand/TolvinHeader.h"
+#include "brand/TolvinProductInfo.h"
+#include "style/Fonts.h"
+#include "style/OrvaneGUIPalette.h"
 #include "style/PellithPalette.h"
 
 #include <cmath>
@@ -16,6 +19,7 @@ constexpr int kTooltipDelayMs = 500;
 constexpr int kTimerIntervalMs = 33;
 
 const juce::Rectangle<int> kPresetStripBounds{ 190, 70, 140, 20 };
+const juce::Rectangle<int> kUpdateBadgeBounds{ 386, 70, 118, 20 };
 const juce::Rectangle<int> kDriftCardBounds{ 189, 112, 142, 166 };
 const juce::Rectangle<int> kModeCardBounds{ 177, 296, 166, 104 };
 
@@ -67,6 +71,26 @@ const juce::String kAboutText{ "About The Tolvin" }; // the about button's toolt
 // The about button covers the logo with this margin left and right, and above and below.
 constexpr int kAboutMarginX = 6;
 constexpr int kAboutMarginY = 4;
+
+// Update check: started on the 45th tick, about 1.5 s after the editor opens, so that opening an
+// editor never competes with the host for the network.
+constexpr int kUpdateStartTicks = 45;
+const juce::String kUpdatesFolder{ "updates/" };
+const juce::String kUpdateDocumentSuffix{ ".json" };
+const juce::String kReleaseNotesSuffix{ "-release-notes.html" };
+
+const juce::String kUpdateBadgeText{ "UPDATE AVAILABLE" };
+const juce::String kUpdateBadgeTooltip{
+    "A newer version of The Tolvin is available. Click to open The Tolvin product page in your browser; "
+    "nothing is downloaded or installed automatically."
+};
+const juce::String kUpdateBadgeTitle{ "Update available" };
+const juce::String kUpdateDescriptionStart{ "The Tolvin " };
+const juce::String kUpdateDescriptionEnd{ " is available" };
+
+constexpr juce::uint8 kBadgeRestingAlpha = 0xD1; // full pink only under the pointer
+constexpr float kBadgeFontHeight = 9.0f;
+constexpr float kBadgeKerning = 0.14f;
 
 TolvinParameterCard::Config driftConfig()
 {
@@ -172,6 +196,17 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
 
     addAndMakeVisible (presetStrip);
 
+    updateBadge.setLookAndFeel (&updateBadgeLookAndFeel);
+    updateBadge.setButtonText (kUpdateBadgeText);
+    updateBadge.setTooltip (kUpdateBadgeTooltip);
+    updateBadge.setTitle (kUpdateBadgeTitle);
+    updateBadge.onClick = [this]
+    {
+        if (openUrl)
+            openUrl (juce::URL (currentUpdateConfig().releaseNotesUrl));
+    };
+    addChildComponent (updateBadge);
+
     // A click target over the painted logo: never drawn, still clickable.
     aboutButton.setButtonText ({});
     aboutButton.setClickingTogglesState (false);
@@ -194,6 +229,7 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
 TheTolvinAudioProcessorEditor::Faceplate::~Faceplate()
 {
     stopTimer();
+    updateBadge.setLookAndFeel (nullptr);
     bypassButton.removeMouseListener (&bypassFocusListener);
 }
 
@@ -212,6 +248,7 @@ void TheTolvinAudioProcessorEditor::Faceplate::resized()
                             (headerArea.getHeight() - kBypassHeight) / 2 + kHeaderMargin, kBypassWidth,
                             kBypassHeight);
     presetStrip.setBounds (kPresetStripBounds);
+    updateBadge.setBounds (kUpdateBadgeBounds);
     driftCard.setBounds (kDriftCardBounds);
 
     for (int i = 0; i < compactCards.size(); ++i)
@@ -345,4 +382,70 @@ void TheTolvinAudioProcessorEditor::Faceplate::timerCallback()
     }
 
     presetStrip.refreshIfNeeded();
+    updateUpdateCheck();
+}
+
+//==============================================================================
+OrvaneUpdate::ProductConfig TheTolvinAudioProcessorEditor::Faceplate::makeUpdateConfig()
+{
+    using Company = OrvaneProductInfo::Company;
+    const auto product = TolvinProductInfo::product();
+
+    // Joined as they are: the base address already ends in "/".
+    OrvaneUpdate::ProductConfig config;
+    config.productId = product.slug;
+    config.updateUrl = product.updateUrl.isNotEmpty()
+                           ? product.updateUrl
+                           : Company::websiteBaseUrl + kUpdatesFolder + product.slug + kUpdateDocumentSuffix;
+    config.releaseNotesUrl = product.releaseNotesUrl.isNotEmpty()
+                                 ? product.releaseNotesUrl
+                                 : Company::websiteBaseUrl + product.slug + kReleaseNotesSuffix;
+    config.currentVersion = JucePlugin_VersionString; // the project version, as the about panel shows it
+    return config;
+}
+
+OrvaneUpdate::ProductConfig TheTolvinAudioProcessorEditor::Faceplate::currentUpdateConfig() const
+{
+    return updateConfigSource ? updateConfigSource() : makeUpdateConfig();
+}
+
+void TheTolvinAudioProcessorEditor::Faceplate::updateUpdateCheck()
+{
+    if (updateBadgeShown)
+        return;
+
+    if (!updateCheckStarted)
+    {
+        if (updateTickCount++ < kUpdateStartTicks - 1)
+            return;
+
+        // Every editor of the product calls this; the service runs its one check only once.
+        updateCheckStarted = true;
+        OrvaneUpdate::serviceFor (currentUpdateConfig()).startCheck();
+    }
+
+    // Polled in the same call as the start, so an outcome found by an earlier editor shows at once.
+    auto& service = OrvaneUpdate::serviceFor (currentUpdateConfig());
+    if (service.getState() != OrvaneUpdate::CheckState::updateAvailable)
+        return;
+
+    updateBadgeShown = true;
+    updateBadge.setDescription (kUpdateDescriptionStart + service.getLatestVersion() + kUpdateDescriptionEnd);
+    updateBadge.setVisible (true);
+}
+
+//==============================================================================
+void TheTolvinAudioProcessorEditor::Faceplate::UpdateBadgeLookAndFeel::drawButtonBackground (
+    juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+{
+    // Nothing: the faceplate shows through, with no hover or pressed fill.
+}
+
+void TheTolvinAudioProcessorEditor::Faceplate::UpdateBadgeLookAndFeel::drawButtonText (
+    juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted, bool)
+{
+    const auto pink = OrvaneGUIPalette::brandPink;
+    g.setColour (shouldDrawButtonAsHighlighted ? pink : pink.withAlpha (kBadgeRestingAlpha));
+    g.setFont (Fonts::get().medium (kBadgeFontHeight).withExtraKerningFactor (kBadgeKerning));
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
 }

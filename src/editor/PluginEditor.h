@@ -10,19 +10,33 @@
 #include "editor/TolvinPresetStrip.h"
 #include "processor/PluginProcessor.h"
 #include "style/PellithLookAndFeel.h"
+#include "update/OrvaneUpdateService.h"
 
 #include <atomic>
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class TheTolvinAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:
     // The faceplate: builds and places every control, paints the textured background, the bypass
-    // veil and the bypass switch's keyboard focus ring, and polls the processor every 33 ms.
+    // veil and the bypass switch's keyboard focus ring, polls the processor every 33 ms and shows
+    // the update badge once the shared update check has found a newer version.
     // Its own bounds are always the design size; the editor scales it with a transform.
     class Faceplate final : public juce::Component, public juce::Timer
     {
     public:
+        // The update badge's look: its text only, in the maker's pink, brighter under the pointer.
+        class UpdateBadgeLookAndFeel final : public PellithLookAndFeel
+        {
+        public:
+            void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&,
+                                       bool shouldDrawButtonAsHighlighted,
+                                       bool shouldDrawButtonAsDown) override;
+            void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                                 bool shouldDrawButtonAsDown) override;
+        };
+
         explicit Faceplate (TheTolvinAudioProcessor& processor);
         ~Faceplate() override;
 
@@ -30,14 +44,24 @@ public:
         void paintOverChildren (juce::Graphics&) override;
         void resized() override;
 
-        // One poll of the processor and the focus; the faceplate's timer calls it every 33 ms.
+        // One poll of the processor, the focus, the preset and the update check; the faceplate's
+        // timer calls it every 33 ms.
         void timerCallback() override;
+
+        // This product's update check: its identifier, the addresses built from the product and
+        // company records, and the running version. A fresh value on every call.
+        static OrvaneUpdate::ProductConfig makeUpdateConfig();
+
+        // Once per tick: starts the shared check on the 45th tick, about 1.5 s after opening, then
+        // shows the badge as soon as the check reports a newer version. Never hides it again.
+        void updateUpdateCheck();
 
         juce::ToggleButton& getBypassButton() noexcept { return bypassButton; }
         Tolvin::TolvinPresetStrip& getPresetStrip() noexcept { return presetStrip; }
         juce::Component* getBrandHeader() noexcept { return brandHeader.get(); }
         juce::TextButton& getAboutButton() noexcept { return aboutButton; }
         Tolvin::TolvinAboutOverlay& getAboutOverlay() noexcept { return aboutOverlay; }
+        juce::TextButton& getUpdateBadge() noexcept { return updateBadge; }
         bool isShowingBypassVeil() const noexcept { return bypassed; }
         bool isShowingBypassFocusRing() const noexcept { return bypassFocusRingVisible; }
 
@@ -58,6 +82,13 @@ public:
 
         void paintTexture (juce::Graphics&) const;
         juce::Rectangle<int> aboutButtonBounds (juce::Point<int> headerOffset) const;
+        OrvaneUpdate::ProductConfig currentUpdateConfig() const;
+
+        UpdateBadgeLookAndFeel updateBadgeLookAndFeel;
+        juce::TextButton updateBadge; // hidden until a newer version is known
+        bool updateCheckStarted = false;
+        bool updateBadgeShown = false;
+        int updateTickCount = 0; // ticks before the check starts
 
         TheTolvinAudioProcessor& processor;
 
@@ -81,6 +112,13 @@ public:
         Tolvin::TolvinPresetStrip presetStrip;
         juce::TextButton aboutButton;                               // invisible, over the logo
         Tolvin::TolvinAboutOverlay aboutOverlay{ tooltipsEnabled }; // hidden until the logo is clicked
+
+    public:
+        // Seams, replaced in tests: the configuration the update check and the badge use (this
+        // product's own unless replaced), and opening an address in the browser.
+        std::function<OrvaneUpdate::ProductConfig()> updateConfigSource{ &Faceplate::makeUpdateConfig };
+        std::function<void (const juce::URL&)> openUrl{ [] (const juce::URL& url)
+                                                        { url.launchInDefaultBrowser(); } };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
     };

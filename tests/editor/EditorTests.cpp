@@ -132,17 +132,12 @@ TEST_F (EditorFixture, FaceplatePlacesEveryChildBottomToTop)
     };
     // Layout of the faceplate at its design size of 520 × 420.
     const Child expected[] = {
-        { "brand header", { 12, 12, 496, 52 } },
-        { "DRIFT card", { 189, 112, 142, 166 } },
-        { "SPEED card", { 40, 100, 100, 88 } },
-        { "FLUTTER card", { 40, 202, 100, 88 } },
-        { "WIDTH card", { 380, 100, 100, 88 } },
-        { "MIX card", { 380, 202, 100, 88 } },
-        { "mode card", { 177, 296, 166, 104 } },
-        { "Bypass", { 434, 26, 70, 24 } },
-        { "Preset", { 190, 70, 140, 20 } },
-        { "About The Tolvin", { 24, 19, 124, 36 } },
-        { "about overlay", { 0, 0, 520, 420 }, false },
+        { "brand header", { 12, 12, 496, 52 } },     { "DRIFT card", { 189, 112, 142, 166 } },
+        { "SPEED card", { 40, 100, 100, 88 } },      { "FLUTTER card", { 40, 202, 100, 88 } },
+        { "WIDTH card", { 380, 100, 100, 88 } },     { "MIX card", { 380, 202, 100, 88 } },
+        { "mode card", { 177, 296, 166, 104 } },     { "Bypass", { 434, 26, 70, 24 } },
+        { "Preset", { 190, 70, 140, 20 } },          { "Update available", { 386, 70, 118, 20 }, false },
+        { "About The Tolvin", { 24, 19, 124, 36 } }, { "about overlay", { 0, 0, 520, 420 }, false },
     };
 
     ASSERT_EQ (faceplate.getNumChildComponents(), static_cast<int> (std::size (expected)));

@@ -1,13 +1,17 @@
 // tolvin-screenshots <dir>: writes PNG pictures of the editor as a user would see it, without a
 // display: the whole editor at its smallest, design and largest sizes, bypassed, with an edited
-// preset, with the preset menu open and with the about panel open, and the maker's logo on its own.
+// preset, with the preset menu open, with the about panel open and with the update badge shown, and
+// the maker's logo on its own.
 #include "brand/TolvinHeader.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "style/PellithPalette.h"
+#include "update/OrvaneUpdateService.h"
 
+#include <chrono>
 #include <iostream>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <thread>
 
 namespace
 {
@@ -16,6 +20,9 @@ constexpr int kDesignHeight = 420;
 constexpr int kSettleTicks = 40;      // more than the mode card's 25-tick animation
 constexpr int kReadoutTicks = 3;      // a read-out still at full strength
 constexpr float kEditedWidth = 80.0f; // percent
+constexpr int kUpdateStartTicks = 45; // the faceplate starts the update check on this tick
+constexpr int kUpdateWaitMs = 10000;  // far past the check's own time-outs
+constexpr int kUpdatePollMs = 10;
 
 // With no display there is no screen for a popup menu to fit into; this stands in for one.
 void ensureADisplay()
@@ -148,6 +155,47 @@ bool shootAboutOverlay (const juce::File& dir)
     return writePng (editor, dir.getChildFile ("editor-about.png"));
 }
 
+// The badge as a user sees it once a newer version is published. The check reads a local copy of
+// the update document instead of the maker's site, so the picture never depends on the network.
+bool shootUpdateBadge (const juce::File& dir)
+{
+#if TOLVIN_UPDATE_CHECK
+    auto config = TheTolvinAudioProcessorEditor::Faceplate::makeUpdateConfig();
+    juce::TemporaryFile document (".json");
+    if (!document.getFile().replaceWithText (R"({"product":")" + config.productId +
+                                             R"(","latestStable":"1.2.0"})"))
+    {
+        std::cerr << "tolvin-screenshots: cannot write the update document\n";
+        return false;
+    }
+    config.updateUrl = juce::URL (document.getFile()).toString (false);
+
+    TheTolvinAudioProcessor processor;
+    TheTolvinAudioProcessorEditor editor (processor);
+    auto& faceplate = editor.getFaceplate();
+    faceplate.updateConfigSource = [config] { return config; };
+    tick (editor, kUpdateStartTicks);
+
+    // The check runs on its own thread; the next tick after it ends shows the badge.
+    const auto& service = OrvaneUpdate::serviceFor (config);
+    for (int waited = 0; service.getState() == OrvaneUpdate::CheckState::checking && waited < kUpdateWaitMs;
+         waited += kUpdatePollMs)
+        std::this_thread::sleep_for (std::chrono::milliseconds (kUpdatePollMs));
+    tick (editor, 1);
+
+    if (!faceplate.getUpdateBadge().isVisible())
+    {
+        std::cerr << "tolvin-screenshots: the update badge did not show\n";
+        return false;
+    }
+    return writePng (editor, dir.getChildFile ("editor-update-badge.png"));
+#else
+    juce::ignoreUnused (dir);
+    std::cout << "tolvin-screenshots: built without the update check; no badge to show\n";
+    return true;
+#endif
+}
+
 // The logo at its own pixel size, on the faceplate's background: it is light artwork on a
 // transparent ground and would vanish on a viewer's white page.
 bool shootLogo (const juce::File& dir)
@@ -194,6 +242,7 @@ int main (int argc, char** argv)
     ok = shootModifiedPreset (dir) && ok;
     ok = shootPresetMenu (dir) && ok;
     ok = shootAboutOverlay (dir) && ok;
+    ok = shootUpdateBadge (dir) && ok;
     ok = shootLogo (dir) && ok;
     return ok ? 0 : 1;
 }

@@ -72,8 +72,8 @@ const juce::String kAboutText{ "About The Tolvin" }; // the about button's toolt
 constexpr int kAboutMarginX = 6;
 constexpr int kAboutMarginY = 4;
 
-// Update check: started on the 45th tick, about 1.5 s after the editor opens, so that opening an
-// editor never competes with the host for the network.
+// Update check: started on the 45th tick, about 1.5 s after the editor opens, so an editor that is
+// opened and closed again at once makes no request.
 constexpr int kUpdateStartTicks = 45;
 const juce::String kUpdatesFolder{ "updates/" };
 const juce::String kUpdateDocumentSuffix{ ".json" };

@@ -1,6 +1,6 @@
 // Ten minutes of audio per sample rate, as fast as the machine goes, with automation and bypass
 // changes at random block boundaries and host blocks up to twice the prepared size.
-#include "dsp/TolvinCore.h"
+#include "common/KernelBounds.h"
 #include "processor/PluginProcessor.h"
 #include "realtime/AllocationGuard.h"
 
@@ -15,22 +15,6 @@ constexpr double kSoakSeconds = 600.0;
 constexpr int kPreparedBlock = 512;
 constexpr int kLargestHostBlock = 2 * kPreparedBlock;
 constexpr double kChangeProbability = 0.05; // per block boundary
-
-// Output is a convex blend of the exact dry delay and one interpolated read.
-float largestKernelGain()
-{
-    Tolvin::DriftCore core;
-    core.prepare (48000.0, 100.0f, 1);
-    float largest = 0.0f;
-    for (int phase = 0; phase <= Tolvin::DriftCore::numPhases; ++phase)
-    {
-        float sum = 0.0f;
-        for (int tap = 0; tap < Tolvin::DriftCore::numTaps; ++tap)
-            sum += std::abs (core.getTableCoefficient (phase, tap));
-        largest = std::max (largest, sum);
-    }
-    return largest;
-}
 
 struct SoakResult
 {

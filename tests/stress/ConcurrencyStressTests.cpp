@@ -1,6 +1,6 @@
 // The audio thread keeps processing while the message thread recalls presets and saves and restores
 // state, and a third thread automates parameters as a host does. Run under ThreadSanitizer too.
-#include "dsp/TolvinCore.h"
+#include "common/KernelBounds.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +12,6 @@ namespace
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 constexpr auto kRunTime = std::chrono::milliseconds (1500);
-
-// Every output sample is a convex blend of the exact dry delay and one interpolated read, so it
-// can never exceed the kernel's largest absolute row sum for inputs within ±1.
-float largestKernelGain()
-{
-    Tolvin::DriftCore core;
-    core.prepare (kSampleRate, 100.0f, 1);
-    float largest = 0.0f;
-    for (int phase = 0; phase <= Tolvin::DriftCore::numPhases; ++phase)
-    {
-        float sum = 0.0f;
-        for (int tap = 0; tap < Tolvin::DriftCore::numTaps; ++tap)
-            sum += std::abs (core.getTableCoefficient (phase, tap));
-        largest = std::max (largest, sum);
-    }
-    return largest;
-}
 
 struct AudioResult
 {
@@ -112,6 +95,6 @@ TEST (Concurrency, AudioStaysBoundedWhileStateAndAutomationChange)
     EXPECT_GT (audio.blocks, 0);
     EXPECT_GT (round, 0);
     EXPECT_TRUE (audio.allFinite);
-    EXPECT_LE (audio.peak, largestKernelGain());
+    EXPECT_LE (audio.peak, TolvinTest::largestKernelGain());
     EXPECT_EQ (p.getLatencySamples(), latency);
 }

@@ -3,6 +3,7 @@
 // preset, with the preset menu open, with the about panel open and with the update badge shown, and
 // the maker's logo on its own.
 #include "brand/TolvinHeader.h"
+#include "common/HeadlessMenus.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "style/PellithPalette.h"
@@ -23,39 +24,6 @@ constexpr float kEditedWidth = 80.0f; // percent
 constexpr int kUpdateStartTicks = 45; // the faceplate starts the update check on this tick
 constexpr int kUpdateWaitMs = 10000;  // far past the check's own time-outs
 constexpr int kUpdatePollMs = 10;
-
-// With no display there is no screen for a popup menu to fit into; this stands in for one.
-void ensureADisplay()
-{
-    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
-    if (!displays.displays.isEmpty())
-        return;
-
-    juce::Displays::Display display;
-    display.isMain = true;
-    display.totalArea = display.userArea = { 0, 0, 1920, 1080 };
-    display.scale = 1.0;
-    display.dpi = 96.0;
-    displays.displays.add (display);
-}
-
-// Draws exactly as the editor's look-and-feel, but opens popup menus inside the editor instead of in
-// a window of their own, so that the menu is part of the editor's picture.
-class InEditorMenuLookAndFeel final : public PellithLookAndFeel
-{
-public:
-    explicit InEditorMenuLookAndFeel (juce::Component& editorToUse)
-        : editor (editorToUse)
-    {
-    }
-    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override
-    {
-        return &editor;
-    }
-
-private:
-    juce::Component& editor;
-};
 
 // Every timer of the editor's components fires, as they would while the editor is open.
 void tick (juce::Component& component, int times)
@@ -125,10 +93,10 @@ bool shootModifiedPreset (const juce::File& dir)
 
 bool shootPresetMenu (const juce::File& dir)
 {
-    ensureADisplay();
+    EditorTest::ensureADisplay();
     TheTolvinAudioProcessor processor;
     TheTolvinAudioProcessorEditor editor (processor);
-    InEditorMenuLookAndFeel menuLookAndFeel (editor);
+    EditorTest::MenuInHostLookAndFeel menuLookAndFeel (editor);
     auto& strip = editor.getFaceplate().getPresetStrip();
     strip.setLookAndFeel (&menuLookAndFeel);
     tick (editor, kSettleTicks);

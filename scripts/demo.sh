@@ -1,7 +1,8 @@
 #!/bin/sh
 # Renders a generated chord through each factory preset into <build dir>/demo and prints, per
 # render, its peak and RMS level and the RMS of its change from the bypassed (latency-aligned dry)
-# render, which shows how far each preset moves the sound.
+# render, which shows how far each preset moves the sound. Beside each render, a plot of what the
+# drift did: delay offset and pitch deviation of both channels over time (<n>-<preset>.png).
 # Builds nothing: `make demo` builds first. By hand: cmake --build build --target tolvin-render,
 # then scripts/demo.sh [build dir; the repository's build/ by default].
 set -eu
@@ -49,10 +50,11 @@ printf '%-20s  %9s  %8s  %16s  %s\n' "preset" "peak dBFS" "RMS dBFS" "change, RM
     slug=$(printf '%s\n' "$name" | tr 'A-Z ' 'a-z-')
     out="$DEMO_DIR/$index-$slug.wav"
 
-    "$TOOL" --preset "$index" --compensate-latency "$INPUT" "$out" >/dev/null
+    "$TOOL" --preset "$index" --compensate-latency --plot "$DEMO_DIR/$index-$slug.png" "$INPUT" "$out" >/dev/null
 
     peak=$(level "Pk lev dB" "$out")
     rms=$(level "RMS lev dB" "$out")
     change=$(level "RMS lev dB" -m -v 1 "$out" -v -1 "$DRY")
     printf '%-20s  %9s  %8s  %16s  %s\n' "$name" "$peak" "$rms" "$change" "$out"
 done
+echo "Drift plots beside the audio: $DEMO_DIR/<n>-<preset>.png"

@@ -268,6 +268,7 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     else if (!modeBlend.isSmoothing() && modeBlend.getCurrentValue() == 1.0f)
         blend = Blend::vinyl;
 
+    DelayObserver* const observer = delayObserver;
     auto increments = incrementsFor (rateSmoothed.getCurrentValue(), dt);
     float excursion = excursionFor (amountSmoothed.getCurrentValue(), rateSmoothed.getCurrentValue());
 
@@ -275,7 +276,7 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     // registers), form the motion values and delay times (the sines, with little else alive across
     // them), then read channel by channel. Channels never interact, so reading a batch of one channel
     // before the other gives the same result as interleaving them. Nothing is formed when nothing
-    // hears the drifted read.
+    // hears the drifted read, unless an observer is watching the delays.
     struct Step
     {
         float amount, flutter, width, blend, excursion;
@@ -310,28 +311,35 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
             }
         }
 
+        if (needOutput || observer != nullptr)
+        {
+            const bool secondMoves = streamB && !widthZero;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& step = steps[(size_t) i];
+                const float motionA =
+                    blendedMotion (step.tape[0], step.vinyl[0], step.blend, step.flutter, step.amount, blend);
+                float motionSecond = motionA; // A + 0 · (B − A) is A
+                if (secondMoves)
+                    motionSecond =
+                        motionA + step.width * (blendedMotion (step.tape[1], step.vinyl[1], step.blend,
+                                                               step.flutter, step.amount, blend) -
+                                                motionA);
+
+                delays[0][(size_t) i] = baseDelaySamples + step.excursion * motionA;
+                delays[1][(size_t) i] = baseDelaySamples + step.excursion * motionSecond;
+            }
+
+            if (observer != nullptr)
+                observer->delaysFormed (delays[0].data(), delays[1].data(), count);
+        }
+
         if (!needOutput)
         {
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < count; ++i)
                     driftCore.write (c, data[c][start + i]);
             continue;
-        }
-
-        const bool secondMoves = streamB && !widthZero;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto& step = steps[(size_t) i];
-            const float motionA =
-                blendedMotion (step.tape[0], step.vinyl[0], step.blend, step.flutter, step.amount, blend);
-            float motionSecond = motionA; // A + 0 · (B − A) is A
-            if (secondMoves)
-                motionSecond = motionA + step.width * (blendedMotion (step.tape[1], step.vinyl[1], step.blend,
-                                                                      step.flutter, step.amount, blend) -
-                                                       motionA);
-
-            delays[0][(size_t) i] = baseDelaySamples + step.excursion * motionA;
-            delays[1][(size_t) i] = baseDelaySamples + step.excursion * motionSecond;
         }
 
         for (int c = 0; c < channels; ++c)

@@ -31,6 +31,21 @@ public:
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
 
+    // Told the drifted read's delays (in samples, counted from the newest input) a batch at a time, for
+    // tools that show what the drift did. Called on the thread that runs process: no allocation, no
+    // waiting. The delays are reported also while nothing hears the drifted read (bypassed, or Mix at 0).
+    struct DelayObserver
+    {
+        virtual ~DelayObserver() = default;
+        // first: the first channel's delays; second: the second channel's (equal to first for a mono
+        // pipeline or at zero width).
+        virtual void delaysFormed (const float* first, const float* second, int numSamples) noexcept = 0;
+    };
+
+    // nullptr (the default) for none; without one, the cost is a test per batch of samples.
+    // Not while process runs.
+    void setDelayObserver (DelayObserver* observer) noexcept { delayObserver = observer; }
+
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -71,5 +86,6 @@ private:
     bool lastBypass = false;
     int latencySamples = 0;
     int numChannels = 0;
+    DelayObserver* delayObserver = nullptr;
 };
 }

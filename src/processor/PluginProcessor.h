@@ -53,6 +53,12 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+    // Lets a tool watch the drifted read's delays (tolvin-render --plot). Never while a block is processed.
+    void setDelayObserver (Tolvin::DriftPipeline::DelayObserver* observer) noexcept
+    {
+        driftPipeline.setDelayObserver (observer);
+    }
+
 private:
     Tolvin::DriftPipeline::Params readParams() const noexcept;
     void processWithPipeline (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;

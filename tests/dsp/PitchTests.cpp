@@ -1,5 +1,6 @@
 // What a listener hears as drift: the pitch of a steady sine after the processor, measured from the
 // output alone.
+#include "dsp/PitchMeter.h"
 #include "dsp/ProcessorRig.h"
 
 #include <algorithm>
@@ -13,28 +14,13 @@ constexpr double kRate = 48000.0;
 constexpr double kToneHz = 997.0; // not a divisor of the rate, so crossings fall between samples
 constexpr int kSettle = 4096;     // past the latency plus the largest excursion used here
 
-// Instantaneous pitch, in cents against the input tone, once per period: upward zero crossings
-// located by linear interpolation, frequency from the distance between neighbours.
-std::vector<double> centsTrack (const std::vector<float>& y)
-{
-    std::vector<double> crossings;
-    for (size_t i = (size_t) kSettle + 1; i < y.size(); ++i)
-        if (y[i - 1] < 0.0f && y[i] >= 0.0f)
-            crossings.push_back ((double) (i - 1) + y[i - 1] / (double) (y[i - 1] - y[i]));
-
-    std::vector<double> cents;
-    for (size_t k = 1; k < crossings.size(); ++k)
-        cents.push_back (1200.0 * std::log2 (kRate / (crossings[k] - crossings[k - 1]) / kToneHz));
-    return cents;
-}
-
 // Half the peak-to-peak deviation: a constant offset (the slow wander, whose slope does not change
 // within one of its 8.3 s segments) cancels, and so does most of the logarithm's asymmetry.
 double peakDeviationCents (const Settings& settings, double seconds)
 {
     auto p = makeProcessor (1, kRate, 512, settings);
     const auto out = render (*p, sine (1, kSettle + (int) (seconds * kRate), kToneHz, kRate), 512);
-    const auto cents = centsTrack (out[0]);
+    const auto cents = centsTrack (out[0], kRate, kToneHz, (size_t) kSettle);
     const auto [low, high] = std::minmax_element (cents.begin(), cents.end());
     return (*high - *low) / 2.0;
 }

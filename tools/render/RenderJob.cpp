@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "DriftPlot.h"
+#include "DriftTrace.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StatePersistence.h"
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <unistd.h>
 
@@ -17,9 +20,9 @@ namespace TolvinRender
 namespace
 {
     constexpr const char* kProgramName = "tolvin-render";
-    const juce::String kStateRootTag { Tolvin::StateDocument::rootTag };
-    constexpr juce::int64 kMaxStateBytes = 1 << 20;       // a real state is well under a kilobyte
-    constexpr int kMaxTextLength = 1024;                  // for the parameters' value texts: no truncation
+    const juce::String kStateRootTag{ Tolvin::StateDocument::rootTag };
+    constexpr juce::int64 kMaxStateBytes = 1 << 20; // a real state is well under a kilobyte
+    constexpr int kMaxTextLength = 1024;            // for the parameters' value texts: no truncation
     constexpr int kProgressBarWidth = 40;
     constexpr int kPercent = 100;
     constexpr int kDbDecimals = 1;
@@ -478,6 +481,81 @@ namespace
         return juce::Result::ok();
     }
 
+    //==============================================================================
+    // The plot's words: what was rendered, with every setting, so a picture explains itself.
+    DriftPlot::Labels plotLabels (TheTolvinAudioProcessor& processor, const Options& options, int channels,
+                                  double sampleRate, double seconds)
+    {
+        const juce::String separator (juce::CharPointer_UTF8 ("  \xc2\xb7  ")); // a middle dot
+
+        DriftPlot::Labels labels;
+        labels.title =
+            processor.getCurrentPresetName() + (processor.isCurrentPresetModified() ? " (modified)" : "");
+
+        juce::StringArray settings;
+        for (const auto& id : Tolvin::allParameterIDs())
+        {
+            const auto* parameter = processor.apvts.getParameter (id);
+            if (parameter == nullptr)
+                continue;
+            const auto value = parameter->convertFrom0to1 (parameter->getValue());
+            if (id == Tolvin::ParamIDs::driftMode)
+                settings.add (valueText (*parameter, value));
+            else if (id == Tolvin::ParamIDs::bypass)
+            {
+                if (value >= 0.5f)
+                    settings.add ("Bypassed");
+            }
+            else
+                settings.add (parameter->getName (kMaxTextLength) + " " + valueText (*parameter, value));
+        }
+        labels.subtitle = settings.joinIntoString (separator);
+
+        labels.footnote =
+            options.input.getFileName() + separator + juce::String (sampleRate, 0) + " Hz " +
+            (channels == 1 ? "mono" : "stereo") + separator + juce::String (seconds, kSecondsDecimals) +
+            " s" + (options.compensateLatency ? " (latency compensated)" : "") + separator +
+            "offset: delay of the drifted read minus the latency; pitch: from its rate of change over 1 ms";
+        return labels;
+    }
+
+    juce::Result writePlot (const juce::Image& image, const juce::File& file)
+    {
+        const juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+        const PendingFile pending (temp.getFile());
+        {
+            juce::FileOutputStream stream (temp.getFile());
+            juce::PNGImageFormat png;
+            if (!stream.openedOk() || !png.writeImageToStream (image, stream))
+                return fail ("cannot write plot " + quoted (file));
+            stream.flush();
+            if (stream.getStatus().failed())
+                return fail ("cannot write plot " + quoted (file) + ": " +
+                             stream.getStatus().getErrorMessage());
+        }
+        if (!temp.overwriteTargetFileWithTemporary())
+            return fail ("cannot replace plot " + quoted (file));
+        return juce::Result::ok();
+    }
+
+    // Watches the processor's drifted read for as long as it lives.
+    class TraceAttachment
+    {
+    public:
+        TraceAttachment (TheTolvinAudioProcessor& p, DriftTrace* trace)
+            : processor (p)
+        {
+            processor.setDelayObserver (trace);
+        }
+        ~TraceAttachment() { processor.setDelayObserver (nullptr); }
+
+        TraceAttachment (const TraceAttachment&) = delete;
+        TraceAttachment& operator= (const TraceAttachment&) = delete;
+
+    private:
+        TheTolvinAudioProcessor& processor;
+    };
+
     juce::Result renderFile (TheTolvinAudioProcessor& processor, const Options& options, Console& console)
     {
         std::unique_ptr<juce::AudioFormatReader> reader;
@@ -485,6 +563,10 @@ namespace
             return result;
         if (auto result = checkWritable (options.output, "output"); result.failed())
             return result;
+        const bool plotting = options.plot != juce::File();
+        if (plotting)
+            if (auto result = checkWritable (options.plot, "plot"); result.failed())
+                return result;
 
         const auto channels = static_cast<int> (reader->numChannels);
         const auto sampleRate = reader->sampleRate;
@@ -497,6 +579,11 @@ namespace
         const PendingFile pending (temp.getFile());
         Levels levels;
         const auto plan = planRender (processor, options, *reader);
+        std::optional<DriftTrace> trace;
+        if (plotting)
+            trace.emplace (DriftTrace::Setup{ sampleRate, plan.latency, channels, plan.skipped,
+                                              plan.totalLength - plan.skipped, DriftPlot::dataColumns() });
+        const TraceAttachment attachment (processor, trace.has_value() ? &*trace : nullptr);
         {
             auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
             if (!stream->openedOk())
@@ -521,13 +608,24 @@ namespace
             return fail ("cannot replace output " + quoted (options.output));
 
         const auto written = plan.totalLength - plan.skipped;
+        const auto seconds = static_cast<double> (written) / sampleRate;
+        if (plotting)
+            if (auto result = writePlot (
+                    DriftPlot::draw (*trace, plotLabels (processor, options, channels, sampleRate, seconds)),
+                    options.plot);
+                result.failed())
+                return result;
+
         console.out << options.output.getFullPathName() << ": " << juce::String (sampleRate, 0) << " Hz, "
                     << (channels == 1 ? "mono" : "stereo") << ", "
                     << (options.bitDepth == 32 ? juce::String ("32-bit float")
                                                : juce::String (options.bitDepth) + "-bit")
-                    << ", " << juce::String (static_cast<double> (written) / sampleRate, kSecondsDecimals)
-                    << " s, latency " << plan.latency << (options.compensateLatency ? " (compensated)" : "")
-                    << "; peak " << formatDb (levels.peak) << ", RMS " << formatDb (levels.rms()) << '\n';
+                    << ", " << juce::String (seconds, kSecondsDecimals) << " s, latency " << plan.latency
+                    << (options.compensateLatency ? " (compensated)" : "") << "; peak "
+                    << formatDb (levels.peak) << ", RMS " << formatDb (levels.rms()) << '\n';
+        if (plotting)
+            console.out << options.plot.getFullPathName() << ": drift plot, " << DriftPlot::kImageWidth
+                        << " x " << DriftPlot::kImageHeight << '\n';
         return juce::Result::ok();
     }
 }

@@ -31,6 +31,11 @@ namespace
         return file.hasFileExtension ("wav;wave");
     }
 
+    bool isPngName (const juce::File& file)
+    {
+        return file.hasFileExtension ("png");
+    }
+
     // Splits "--name=value" so that both "--name value" and "--name=value" work.
     struct Argument
     {
@@ -100,6 +105,8 @@ namespace
                 withValue (arg, [this] (const juce::String& v) { options.stateIn = toFile (v); });
             else if (name == "--save-state")
                 withValue (arg, [this] (const juce::String& v) { options.stateOut = toFile (v); });
+            else if (name == "--plot")
+                withValue (arg, [this] (const juce::String& v) { options.plot = toFile (v); });
             else if (name == "--bit-depth")
                 withValue (arg, [this] (const juce::String& v) { setBitDepth (v); });
             else if (name == "--block-size")
@@ -113,8 +120,8 @@ namespace
 
         static bool takesValue (const juce::String& name)
         {
-            return juce::StringArray{ "--preset",     "--set",       "--state",
-                                      "--save-state", "--bit-depth", "--block-size" }
+            return juce::StringArray{ "--preset",    "--set",        "--state", "--save-state",
+                                      "--bit-depth", "--block-size", "--plot" }
                 .contains (name);
         }
 
@@ -196,7 +203,9 @@ namespace
 
             if (positional.isEmpty())
             {
-                if (!onlyListing && options.stateOut == juce::File())
+                if (!onlyListing && options.plot != juce::File())
+                    error = "--plot draws a render: give an input file and an output file";
+                else if (!onlyListing && options.stateOut == juce::File())
                     error = "nothing to do: give an input file and an output file";
                 return;
             }
@@ -211,6 +220,11 @@ namespace
                 error = "the output is written as WAV, so its name must end in .wav: " + positional[1];
             else if (options.output == options.input)
                 error = "the output would overwrite the input " + positional[0];
+            else if (options.plot != juce::File() && !isPngName (options.plot))
+                error =
+                    "the plot is written as PNG, so its name must end in .png: " + options.plot.getFileName();
+            else if (options.plot == options.input || options.plot == options.output)
+                error = "the plot would overwrite " + options.plot.getFileName();
         }
 
         const juce::StringArray& args;
@@ -261,6 +275,8 @@ Options:
   --bit-depth N         16, 24 (default) or 32 (32-bit float)
   --block-size N        samples per processing block, 1 to 65536 (default 512)
   --bypass              engage the plug-in's bypass
+  --plot FILE.png       also draw the render's drift: the delay offset (ms) and
+                        pitch deviation (cents) of each channel over time
   --compensate-latency  drop the first latency samples so output lines up with
                         input
   --list-presets        list the factory presets and exit

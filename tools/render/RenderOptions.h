@@ -24,6 +24,7 @@ struct Options
     std::vector<ParameterSetting> settings; // applied in command-line order
     juce::File stateIn;
     juce::File stateOut;
+    juce::File plot;     // PNG of the render's delay offset and pitch deviation; none when empty
     int blockSize = 512; // samples per processBlock call
     bool bypass = false;
     bool compensateLatency = false;

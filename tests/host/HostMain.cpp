@@ -1,5 +1,7 @@
 // Entry point of the host tests: the framework's message manager lives for the whole run, as it does
 // in a DAW, and the user's own plug-in folders are hidden so only the freshly built binaries load.
+#include "LifecycleTests.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +41,7 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    HostLifecycle::setUpChildIfAsked (argc, argv);
     ::testing::AddGlobalTestEnvironment (new HostEnvironment());
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,11 @@
 // Loads the built VST3 and LV2 plug-ins through the framework's own hosting, as a DAW does, and checks
 // what a user of each format sees and hears. Nothing of the plug-in's code is linked in here.
+#include "HostSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -12,8 +15,7 @@ namespace
 {
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
-constexpr int kLatencyAt48k = 2040;  // 40 + 2000 × 48000 / 48000
-constexpr int kMessageWaitMs = 5000; // upper bound for the host's asynchronous updates
+constexpr int kLatencyAt48k = 2040; // 40 + 2000 × 48000 / 48000
 constexpr int kMessageSliceMs = 10;
 constexpr int kQuietPeriodMs = 100;     // how long a notification that should not come is awaited
 constexpr int kEditorSettleMs = 300;    // time for an embedded editor window to finish configuring
@@ -63,26 +65,15 @@ struct FormatCase
     const char* name;
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
     juce::String identifier; // what the format is asked to load: a bundle path or a URI
+    juce::String bundle;     // the folder whose binary must be the one loaded
     std::span<const ParameterView> parameters;
     bool acceptsMono; // LV2 audio ports are fixed at two in and two out
 };
 
-std::unique_ptr<juce::AudioPluginFormat> makeVst3()
-{
-    return std::make_unique<juce::VST3PluginFormat>();
-}
-
-std::unique_ptr<juce::AudioPluginFormat> makeLv2()
-{
-    auto format = std::make_unique<juce::LV2PluginFormat>();
-    const auto bundleFolder = juce::File (TOLVIN_LV2_BUNDLE).getParentDirectory();
-    format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false, false);
-    return format;
-}
-
 const FormatCase kFormats[] = {
-    { "VST3", makeVst3, TOLVIN_VST3_BUNDLE, kVst3Parameters, true },
-    { "LV2", makeLv2, TOLVIN_LV2_URI, kLv2Parameters, false },
+    { "VST3", HostSupport::makeVst3, HostSupport::vst3Bundle(), HostSupport::vst3Bundle(), kVst3Parameters,
+      true },
+    { "LV2", HostSupport::makeLv2, TOLVIN_LV2_URI, HostSupport::lv2Bundle(), kLv2Parameters, false },
 };
 
 std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
@@ -96,21 +87,7 @@ std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
 }
 
 //==============================================================================
-// Runs the host's message loop until the condition holds, as a DAW's event loop would.
-bool waitUntil (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (kMessageWaitMs);
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (kMessageSliceMs);
-    }
-
-    return true;
-}
+using HostSupport::waitUntil;
 
 juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
 {
@@ -269,15 +246,13 @@ protected:
 
     juce::PluginDescription describe()
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, GetParam().identifier);
-        if (found.size() != 1)
+        const auto found = HostSupport::describe (*format, GetParam().identifier);
+        if (found == nullptr)
         {
-            ADD_FAILURE() << "expected one plug-in in " << GetParam().identifier << ", found "
-                          << found.size();
+            ADD_FAILURE() << "expected exactly one plug-in in " << GetParam().identifier;
             return {};
         }
-        return *found.getFirst();
+        return *found;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = kSampleRate)
@@ -309,6 +284,28 @@ TEST_P (HostedPlugin, IsListedWithItsIdentity)
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+TEST_P (HostedPlugin, RunsTheBinaryOfTheBundleUnderTest)
+{
+    // Hosts also scan their default folders, where an installed copy under the same identity would
+    // win over the bundle meant here, and every other test would quietly judge that copy.
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const auto bundle = juce::File (GetParam().bundle);
+    const auto mapped = HostSupport::mappedFiles();
+    const auto fromBundle =
+        std::count_if (mapped.begin(), mapped.end(),
+                       [&] (const juce::String& path) { return juce::File (path).isAChildOf (bundle); });
+
+    juce::StringArray tolvinBinaries;
+    for (const auto& path : mapped)
+        if (path.containsIgnoreCase ("tolvin") && path.endsWith (".so"))
+            tolvinBinaries.add (path);
+
+    EXPECT_GT (fromBundle, 0) << "nothing mapped from " << bundle.getFullPathName()
+                              << "; plug-in binaries mapped: " << tolvinBinaries.joinIntoString (", ");
 }
 
 TEST_P (HostedPlugin, ShowsItsParametersWithDefaultTexts)

@@ -1,0 +1,34 @@
+// What every host test needs: where the plug-in bundles are, the framework's format hosts, and a
+// message loop run the way a DAW runs it.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace HostSupport
+{
+// The bundles built in this tree, unless TOLVIN_VST3_BUNDLE or TOLVIN_LV2_BUNDLE name others (an
+// installed copy, for instance).
+juce::String vst3Bundle();
+juce::String lv2Bundle();
+
+std::unique_ptr<juce::AudioPluginFormat> makeVst3();
+
+// Knows the plug-ins in the LV2 bundle's folder, besides the framework's default folders.
+std::unique_ptr<juce::AudioPluginFormat> makeLv2();
+
+// The single plug-in the format finds under the identifier (a bundle path or a URI), or nothing.
+std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format,
+                                                   const juce::String& identifier);
+
+// Runs the host's message loop until the condition holds or a few seconds have passed.
+bool waitUntil (const std::function<bool()>& condition);
+
+// Runs the host's message loop for the given time, calling `eachSlice` between its short slices.
+void pumpMessages (int milliseconds, const std::function<void()>& eachSlice = {});
+
+// Every file this process has mapped (its libraries among them), each path once.
+juce::StringArray mappedFiles();
+}

@@ -75,5 +75,10 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 	@ls -1 $(BUILD_DIR)/*.deb
 
+# Installs the package with dpkg, runs the host tests on the installed plug-ins, removes it (as root).
+.PHONY: package-check
+package-check: package
+	scripts/check-package.sh $(BUILD_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

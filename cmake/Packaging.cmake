@@ -7,6 +7,18 @@ install (PROGRAMS "${TOLVIN_ARTEFACTS}/Standalone/The Tolvin" DESTINATION bin RE
 install (FILES packaging/the-tolvin.desktop DESTINATION share/applications)
 install (FILES src/resources/icon/the-tolvin.png DESTINATION share/icons/hicolor/256x256/apps)
 
+# CPACK_STRIP_FILES only reaches install (TARGETS), so the three binaries copied above are stripped here.
+install (CODE "set (TOLVIN_STRIP \"${CMAKE_STRIP}\")")
+install (CODE [[
+    if (CMAKE_INSTALL_DO_STRIP)
+        foreach (binary "lib/vst3/The Tolvin.vst3/Contents/x86_64-linux/The Tolvin.so"
+                        "lib/lv2/The Tolvin.lv2/libThe Tolvin.so" "bin/the-tolvin")
+            execute_process (COMMAND "${TOLVIN_STRIP}" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${binary}"
+                             COMMAND_ERROR_IS_FATAL ANY)
+        endforeach ()
+    endif ()
+]])
+
 set (CPACK_PACKAGE_NAME "the-tolvin")
 set (CPACK_PACKAGE_VENDOR "${ORVANE_DEVELOPER_NAME}")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -17,7 +29,8 @@ set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set (CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_WEBSITE_BASE_URL}")
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack puts the summary above this as the synopsis line.
 set (CPACK_DEBIAN_PACKAGE_DESCRIPTION
-     "Creative drift processor audio plug-in (VST3, LV2, standalone)\n Adds slow, irregular pitch-and-timing drift, like worn vinyl or a tape transport,\n to mono or stereo audio, with a constant reported latency and click-free bypass.")
+     "Adds slow, irregular pitch-and-timing drift, like worn vinyl or a tape transport,\nto mono or stereo audio, with a constant reported latency and click-free bypass.")
 set (CPACK_STRIP_FILES ON)
 include (CPack)

@@ -288,8 +288,8 @@ TEST_P (HostedPlugin, IsListedWithItsIdentity)
 
 TEST_P (HostedPlugin, RunsTheBinaryOfTheBundleUnderTest)
 {
-    // Hosts also scan their default folders, where an installed copy under the same identity would
-    // win over the bundle meant here, and every other test would quietly judge that copy.
+    // Hosts also scan their default folders, where an installed copy has the same identity as the
+    // bundle meant here; were the host to pick that copy, every other test would quietly judge it.
     auto instance = load();
     ASSERT_NE (instance, nullptr);
 

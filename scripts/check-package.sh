@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Checks the Debian package the way a user meets it: reads its control data and contents, installs it
+# with dpkg, loads the installed plug-ins in the host tests and Debian's LV2 tools, starts the
+# installed app, removes the package and checks that nothing of it is left. Needs root; the package
+# must not be installed already. On any failure the package is removed again.
+# Usage: check-package.sh [BUILD_DIR]
+set -euo pipefail
+
+build_dir=$(cd "${1:-build}" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+host_dir="$root/tests/host"
+host_tests="$build_dir/tests/host/tolvin_host_tests"
+
+readonly package=the-tolvin
+readonly vst3_bundle="/usr/lib/vst3/The Tolvin.vst3"
+readonly lv2_bundle="/usr/lib/lv2/The Tolvin.lv2"
+readonly app=/usr/bin/the-tolvin
+readonly desktop_file=/usr/share/applications/the-tolvin.desktop
+readonly icon=/usr/share/icons/hicolor/256x256/apps/the-tolvin.png
+readonly binaries=("$vst3_bundle/Contents/x86_64-linux/The Tolvin.so" "$lv2_bundle/libThe Tolvin.so" "$app")
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+ok() { echo "ok: $*"; }
+
+[ "$(id -u)" -eq 0 ] || fail "run as root: the package is installed with dpkg"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+deb="$build_dir/${package}_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no package at $deb (make package)"
+[ -x "$host_tests" ] || fail "no host tests at $host_tests"
+
+if dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
+    fail "$package is installed already; remove it first (dpkg -r $package)"
+fi
+
+work=$(mktemp -d)
+installed_here=false
+cleanup()
+{
+    if $installed_here; then
+        dpkg -r "$package" >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+started=$SECONDS
+elapsed() { echo "$((SECONDS - started)) s"; }
+
+#---------------------------------------------------------------------------------------------------
+# The package file itself.
+field() { dpkg-deb -f "$deb" "$1"; }
+
+[ "$(field Package)" = "$package" ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the build says $version"
+depends=$(field Depends)
+depended_on=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
+# Filled in by dpkg-shlibdeps from the binaries' own library needs.
+for library in libc6 libstdc++6 libcurl3-gnutls libfreetype6 libasound2; do
+    grep -qxF "$library" <<<"$depended_on" || fail "Depends lacks $library: $depends"
+done
+description=$(field Description)
+[ "$(head -n 1 <<<"$description")" != "" ] || fail "no synopsis"
+[ "$(wc -l <<<"$description")" -gt 1 ] || fail "no long description"
+if grep -q '^  ' <<<"$description"; then
+    fail "long description has lines shown verbatim (two leading blanks): $description"
+fi
+ok "control: $package $version; Depends: $depends"
+
+dpkg-deb -c "$deb" > "$work/listing"
+awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); sub(/^\./, ""); print }' \
+    "$work/listing" > "$work/contents"
+for expected in "${binaries[@]}" "$lv2_bundle/manifest.ttl" "$lv2_bundle/dsp.ttl" "$lv2_bundle/ui.ttl" \
+                "$desktop_file" "$icon"; do
+    grep -qxF "$expected" "$work/contents" || fail "package lacks $expected"
+done
+ok "contents: $(grep -vc '/$' "$work/contents") files"
+
+# Directories the package would create, so that their removal can be checked afterwards.
+grep '/$' "$work/contents" | sed 's|/$||' | while read -r dir; do
+    [ -z "$dir" ] || [ -d "$dir" ] || echo "$dir"
+done > "$work/new-dirs"
+
+#---------------------------------------------------------------------------------------------------
+# Installed.
+dpkg -i "$deb" > "$work/dpkg-install.log" 2>&1 || { cat "$work/dpkg-install.log" >&2; fail "dpkg -i failed"; }
+installed_here=true
+ok "dpkg -i ($(elapsed))"
+
+for file in "${binaries[@]}"; do
+    [ -f "$file" ] || fail "missing $file"
+    missing=$(ldd "$file" | grep 'not found' || true)
+    [ -z "$missing" ] || fail "$file needs libraries that are not there: $missing"
+    if command -v file >/dev/null && [[ $(file -L "$file") == *"not stripped"* ]]; then
+        fail "$file is not stripped"
+    fi
+done
+[ -x "$app" ] || fail "$app is not executable"
+[ "$(command -v the-tolvin)" = "$app" ] || fail "the-tolvin is not found on the PATH"
+[ -f "$icon" ] || fail "missing $icon"
+ok "binaries in place, stripped, their libraries found"
+
+grep -qx 'Exec=the-tolvin' "$desktop_file" || fail "desktop entry does not start the-tolvin"
+grep -qx "Icon=$(basename "$icon" .png)" "$desktop_file" || fail "desktop entry names another icon"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop_file" || fail "desktop-file-validate rejects $desktop_file"
+    ok "desktop entry valid"
+else
+    echo "skip: desktop-file-validate not installed (desktop-file-utils); entry not validated"
+fi
+
+# The URI the build declares for the plug-in must be what LV2 hosts find in the installed folder.
+build_manifest=$(find "$build_dir/TheTolvin_artefacts" -path '*/LV2/The Tolvin.lv2/manifest.ttl' -print -quit)
+uri=$(sordi "$build_manifest" | awk '$2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>" &&
+                                     $3 == "<http://lv2plug.in/ns/lv2core#Plugin>" { gsub(/[<>]/, "", $1); print $1 }')
+[ -n "$uri" ] || fail "no plug-in URI in $build_manifest"
+# Whole outputs first: grep -q stops reading early, and the tool's broken pipe would fail the pipeline.
+listed=$(LV2_PATH=/usr/lib/lv2 lv2ls)
+grep -qxF "$uri" <<<"$listed" || fail "lv2ls with LV2_PATH=/usr/lib/lv2 does not list $uri"
+info=$(LV2_PATH=/usr/lib/lv2 lv2info "$uri")
+grep -qE '^\s*Name:\s+The Tolvin$' <<<"$info" || fail "lv2info does not name it"
+grep -qF "Binary:            file://${lv2_bundle// /%20}/" <<<"$info" \
+    || fail "lv2info finds its binary elsewhere"
+ok "lv2ls and lv2info find $uri in /usr/lib/lv2"
+
+# The host tests, with the installed bundles in place of the built ones; they check that the
+# binaries they run come from there.
+export TOLVIN_VST3_BUNDLE="$vst3_bundle" TOLVIN_LV2_BUNDLE="$lv2_bundle"
+"$host_tests" --gtest_filter='-*HostedEditor*:HostLifecycle.*' --gtest_brief=1 \
+    || fail "host tests on the installed plug-ins"
+"$host_dir/with-xvfb.sh" "$host_tests" --gtest_filter='*HostedEditor*' --gtest_brief=1 \
+    || fail "editor tests on the installed plug-ins"
+ok "host tests pass on the installed VST3 and LV2 ($(elapsed))"
+
+"$host_dir/standalone-xvfb.sh" "$app" || fail "the installed app does not start and quit cleanly"
+ok "installed app starts and quits"
+
+#---------------------------------------------------------------------------------------------------
+# Removed.
+dpkg -r "$package" > "$work/dpkg-remove.log" 2>&1 || { cat "$work/dpkg-remove.log" >&2; fail "dpkg -r failed"; }
+installed_here=false
+
+status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || echo not-installed)
+[ "$status" = "not-installed" ] || fail "after dpkg -r the package is '$status'"
+left=$(grep -v '/$' "$work/contents" | while read -r file; do [ ! -e "$file" ] || echo "$file"; done)
+[ -z "$left" ] || fail "left behind: $left"
+left=$(while read -r dir; do [ ! -e "$dir" ] || echo "$dir"; done < "$work/new-dirs")
+[ -z "$left" ] || fail "folders made by the package left behind: $left"
+listed=$(LV2_PATH=/usr/lib/lv2 lv2ls)
+if grep -qxF "$uri" <<<"$listed"; then
+    fail "lv2ls still lists $uri"
+fi
+ok "dpkg -r left nothing behind"
+
+echo "PASS: $(basename "$deb") installs, runs in the hosts and removes cleanly ($(elapsed))"

@@ -12,7 +12,7 @@ packages=(
     xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
     lilv-utils sordi lv2-dev jalv jackd2 sox
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
-    dpkg-dev file                # packaging
+    dpkg-dev file desktop-file-utils   # packaging and its check
 )
 
 missing=()

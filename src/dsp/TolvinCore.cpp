@@ -13,6 +13,11 @@ namespace
     constexpr double kWindowCentre = 7.5;   // the window is symmetric between taps 7 and 8
     constexpr float kLargestDelay = 1.0e8f; // far beyond any rate; keeps the length an int
 
+    // The sinc's zeros at whole offsets come out of sin (π k) as rounding residue (below 1e-16, only in
+    // the rows of phase 0 and 256); they are stored as the zeros they stand for, which makes a read at
+    // a whole delay an exact copy of the sample.
+    constexpr double kNegligibleCoefficient = 1.0e-16;
+
     // Modified Bessel function of the first kind, order 0, by its power series in x².
     double besselI0 (double xSquared) noexcept
     {
@@ -70,8 +75,70 @@ void DriftCore::prepare (double, float maxDelaySamples, int numChannels)
         }
 
         for (int j = 0; j < numTaps; ++j)
-            interpolationTable[(size_t) i][(size_t) j] = (float) (row[(size_t) j] / sum);
+        {
+            const double c = row[(size_t) j] / sum;
+            interpolationTable[(size_t) i][(size_t) j] =
+                std::abs (c) < kNegligibleCoefficient ? 0.0f : (float) c;
+        }
     }
+}
+
+void DriftCore::delayBlock (int channel, int delaySamples, const float* in, float* out,
+                            int numSamples) noexcept
+{
+    auto& ch = channels[(size_t) channel];
+    float* const samples = ch.buffer.data();
+    const int length = bufferLength;
+    const int delay = juce::jlimit (minimumDelay, length - guardSamples, delaySamples);
+
+    // Logical positions count forwards and live at physical slot length − 1 − position, so a run of
+    // positions up to the next wrap is a run of slots going down.
+    int writeAt = ch.writeIndex;
+    int readAt = writeAt - delay;
+    if (readAt < 0)
+        readAt += length;
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min ({ numSamples - done, length - writeAt, length - readAt });
+        const float* from = samples + (length - 1 - readAt);
+        float* to = samples + (length - 1 - writeAt);
+        // In order, each read before the write after it: with a run longer than the delay, the later
+        // reads take what this loop wrote.
+        for (int i = 0; i < run; ++i)
+        {
+            out[done + i] = *(from - i);
+            *(to - i) = in[done + i];
+        }
+
+        // The slots below the mirror length also live past the end.
+        const int lowest = length - writeAt - run;
+        for (int slot = lowest; slot < std::min (lowest + run, kMirror); ++slot)
+            samples[slot + length] = samples[slot];
+
+        done += run;
+        writeAt += run;
+        readAt += run;
+        if (writeAt == length)
+            writeAt = 0;
+        if (readAt == length)
+            readAt = 0;
+    }
+    ch.writeIndex = writeAt;
+}
+
+void DriftCore::readWriteBlock (int channel, const float* delays, float* io, int numSamples) noexcept
+{
+    auto& ch = channels[(size_t) channel];
+    float* const samples = ch.buffer.data();
+    int writeIndex = ch.writeIndex;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = io[i];
+        io[i] = interpolate (samples, writeIndex, delays[i]);
+        store (samples, bufferLength, writeIndex, x);
+    }
+    ch.writeIndex = writeIndex;
 }
 
 void DriftCore::clear() noexcept

@@ -28,9 +28,17 @@ public:
     // A non-finite delay reads at 10; others are limited to 10 … bufferLength − 10.
     float readInterpolated (int channel, float delaySamples) const noexcept;
 
-    // The same as readInterpolated at a whole delay in 10 … bufferLength − 10 (phase 0, so one
-    // table row), without the fractional arithmetic: the dry path's read.
+    // The same as readInterpolated at a whole delay in 10 … bufferLength − 10: phase 0, whose row is a
+    // single unit tap, so the sample itself.
     float readWhole (int channel, int delaySamples) const noexcept;
+
+    // The dry path for a block: out[i] = readWhole (channel, delaySamples), then write (channel, in[i]),
+    // for each i in order. The delay is limited to 10 … bufferLength − 10; in and out must not overlap.
+    void delayBlock (int channel, int delaySamples, const float* in, float* out, int numSamples) noexcept;
+
+    // The drifted path for a block: for each i in order, x = io[i], io[i] = readInterpolated (channel,
+    // delays[i]), write (channel, x); the same results, with the channel's state held in registers.
+    void readWriteBlock (int channel, const float* delays, float* io, int numSamples) noexcept;
 
     void write (int channel, float sample) noexcept;
 
@@ -56,7 +64,9 @@ private:
 
     static constexpr int kMirror = numTaps - 1;
 
-    const float* firstTap (const Channel& ch, int wholeDelay) const noexcept;
+    const float* firstTap (const float* samples, int writeIndex, int wholeDelay) const noexcept;
+    float interpolate (const float* samples, int writeIndex, float delaySamples) const noexcept;
+    static void store (float* samples, int length, int& writeIndex, float sample) noexcept;
     float dotWithRow (const float* taps, int row) const noexcept;
     float dotWithBlend (const float* taps, int row, float weight) const noexcept;
 
@@ -112,8 +122,9 @@ forcedinline float DriftCore::dotWithRow (const float* taps, int row) const noex
 
 forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float weight) const noexcept
 {
+    // The row after `row` is there for every row a read can reach (0 … 255; see interpolate).
     const float* k0 = interpolationTable[(size_t) row].data();
-    const float* k1 = interpolationTable[(size_t) std::min (row, numPhases - 1) + 1].data();
+    const float* k1 = interpolationTable[(size_t) row + 1].data();
     const float keep = 1.0f - weight;
 #if TOLVIN_VECTOR_READ
     using namespace CoreDetail;
@@ -133,45 +144,60 @@ forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float we
 
 // Tap 0 is the sample of delay wholeDelay − 7, stored at physical slot
 // bufferLength − 1 − ((writeIndex − wholeDelay + 7) mod bufferLength); the later taps follow it.
-forcedinline const float* DriftCore::firstTap (const Channel& ch, int wholeDelay) const noexcept
+forcedinline const float* DriftCore::firstTap (const float* samples, int writeIndex,
+                                               int wholeDelay) const noexcept
 {
-    int first = bufferLength - 1 - (ch.writeIndex - wholeDelay + centreTap);
+    int first = bufferLength - 1 - (writeIndex - wholeDelay + centreTap);
     if (first >= bufferLength)
         first -= bufferLength;
-    return ch.buffer.data() + first;
+    return samples + first;
 }
 
-forcedinline float DriftCore::readInterpolated (int channel, float delaySamples) const noexcept
+forcedinline float DriftCore::interpolate (const float* samples, int writeIndex,
+                                           float delaySamples) const noexcept
 {
-    const auto& ch = channels[(size_t) channel];
     const float upper = (float) (bufferLength - guardSamples);
     const float d = std::isfinite (delaySamples) ? juce::jlimit ((float) minimumDelay, upper, delaySamples)
                                                  : (float) minimumDelay;
 
-    const int whole = (int) d; // d is at least 10, so truncation is floor
+    // d is at least 10, so truncation is floor, and d − whole is exact and below 1: the phase is 0 … 255
+    // (a row of 256 is only ever the neighbour of 255).
+    const int whole = (int) d;
     const float x = (d - (float) whole) * (float) numPhases;
-    const int phase = juce::jlimit (0, numPhases, (int) x);
+    const int phase = (int) x;
     const float weight = x - (float) phase;
-    const float* taps = firstTap (ch, whole);
+    const float* taps = firstTap (samples, writeIndex, whole);
 
     // An exact phase needs only one row: the blend with weight 0 gives the same kernel.
     return weight == 0.0f ? dotWithRow (taps, phase) : dotWithBlend (taps, phase, weight);
 }
 
+forcedinline float DriftCore::readInterpolated (int channel, float delaySamples) const noexcept
+{
+    const auto& ch = channels[(size_t) channel];
+    return interpolate (ch.buffer.data(), ch.writeIndex, delaySamples);
+}
+
 forcedinline float DriftCore::readWhole (int channel, int delaySamples) const noexcept
 {
-    return dotWithRow (firstTap (channels[(size_t) channel], delaySamples), 0);
+    const auto& ch = channels[(size_t) channel];
+    return firstTap (ch.buffer.data(), ch.writeIndex, delaySamples)[centreTap];
+}
+
+forcedinline void DriftCore::store (float* samples, int length, int& writeIndex, float sample) noexcept
+{
+    const int slot = length - 1 - writeIndex;
+    samples[slot] = sample;
+    if (slot < kMirror)
+        samples[slot + length] = sample;
+
+    if (++writeIndex == length)
+        writeIndex = 0;
 }
 
 forcedinline void DriftCore::write (int channel, float sample) noexcept
 {
     auto& ch = channels[(size_t) channel];
-    const int slot = bufferLength - 1 - ch.writeIndex;
-    ch.buffer[(size_t) slot] = sample;
-    if (slot < kMirror)
-        ch.buffer[(size_t) (slot + bufferLength)] = sample;
-
-    if (++ch.writeIndex == bufferLength)
-        ch.writeIndex = 0;
+    store (ch.buffer.data(), bufferLength, ch.writeIndex, sample);
 }
 }

@@ -10,6 +10,25 @@
 
 namespace Tolvin::DriftEngine
 {
+namespace Detail
+{
+    // A lane sampled at a phase: a new segment (and a random draw) when the phase has wrapped since the
+    // last sampling, or on the first sampling after a reset. Shared by NoiseLane and the pipeline's
+    // register copy of a lane.
+    template<typename Draw>
+    forcedinline float sampleSegment (float& lastPhase, float& from, float& to, float phase,
+                                      Draw&& draw) noexcept
+    {
+        if (lastPhase < 0.0f || phase < lastPhase)
+        {
+            from = to;
+            to = draw();
+        }
+        lastPhase = phase;
+        return from + (to - from) * phase;
+    }
+}
+
 // Piecewise-linear random signal: one segment between two random points per cycle of its phase.
 struct NoiseLane
 {
@@ -23,13 +42,7 @@ struct NoiseLane
 
     forcedinline float sample (float phase) noexcept
     {
-        if (lastPhase < 0.0f || phase < lastPhase)
-        {
-            from = to;
-            to = drawBipolar();
-        }
-        lastPhase = phase;
-        return from + (to - from) * phase;
+        return Detail::sampleSegment (lastPhase, from, to, phase, [this] { return drawBipolar(); });
     }
 };
 
@@ -109,7 +122,10 @@ struct Terms
     float flutter;
 };
 
-forcedinline Terms advanceTape (MotionChannelState& state, const Increments& inc) noexcept
+// One sample of each character, written once for any holder of a generator's phases and lanes: the
+// state itself, or a copy of its numbers that the pipeline keeps in registers for a batch.
+template<typename State>
+forcedinline Terms stepTape (State& state, const Increments& inc) noexcept
 {
     using namespace Detail;
     const float s = state.speed.sample (state.speedPhase);
@@ -124,7 +140,8 @@ forcedinline Terms advanceTape (MotionChannelState& state, const Increments& inc
     return { state.cyclePhase, w, f };
 }
 
-forcedinline Terms advanceVinyl (MotionChannelState& state, const Increments& inc) noexcept
+template<typename State>
+forcedinline Terms stepVinyl (State& state, const Increments& inc) noexcept
 {
     using namespace Detail;
     advance (state.cyclePhase, inc.cycle);
@@ -137,22 +154,54 @@ forcedinline Terms advanceVinyl (MotionChannelState& state, const Increments& in
     return { state.cyclePhase, w, f };
 }
 
-forcedinline float tapeValue (const Terms& t, float flutter, float amount) noexcept
+forcedinline Terms advanceTape (MotionChannelState& state, const Increments& inc) noexcept
+{
+    return stepTape (state, inc);
+}
+
+forcedinline Terms advanceVinyl (MotionChannelState& state, const Increments& inc) noexcept
+{
+    return stepVinyl (state, inc);
+}
+
+// The value in parts, so that a caller forming many values can take the sines in a pass of their own.
+forcedinline float tapeSine (float cyclePhase) noexcept
+{
+    return std::sin (cyclePhase * Detail::kTwoPi);
+}
+
+forcedinline float tapeValueFrom (float sine, float wander, float flutterLane, float flutter,
+                                  float amount) noexcept
 {
     using namespace Detail;
-    const float sine = std::sin (t.cyclePhase * kTwoPi);
-    return limitUnit (kTapeSine * sine + kTapeWander * t.wander +
-                      kTapeFlutter * t.flutter * flutter * amount);
+    return limitUnit (kTapeSine * sine + kTapeWander * wander +
+                      kTapeFlutter * flutterLane * flutter * amount);
+}
+
+forcedinline float vinylWobble (float cyclePhase) noexcept
+{
+    using namespace Detail;
+    const float x = cyclePhase * kTwoPi;
+    const float s2 = std::sin (2.0f * x - kHalfPi);
+    const float s1 = std::sin (x);
+    return ((s1 + kVinylSecondHarmonic * s2) / kVinylNormaliser) * kVinylWobble;
+}
+
+forcedinline float vinylValueFrom (float wobble, float wander, float flutterLane, float flutter,
+                                   float amount) noexcept
+{
+    using namespace Detail;
+    return limitUnit (wobble + kVinylWander * wander + kVinylFlutter * flutterLane * flutter * amount);
+}
+
+forcedinline float tapeValue (const Terms& t, float flutter, float amount) noexcept
+{
+    return tapeValueFrom (tapeSine (t.cyclePhase), t.wander, t.flutter, flutter, amount);
 }
 
 forcedinline float vinylValue (const Terms& t, float flutter, float amount) noexcept
 {
-    using namespace Detail;
-    const float x = t.cyclePhase * kTwoPi;
-    const float s2 = std::sin (2.0f * x - kHalfPi);
-    const float s1 = std::sin (x);
-    const float wobble = ((s1 + kVinylSecondHarmonic * s2) / kVinylNormaliser) * kVinylWobble;
-    return limitUnit (wobble + kVinylWander * t.wander + kVinylFlutter * t.flutter * flutter * amount);
+    return vinylValueFrom (vinylWobble (t.cyclePhase), t.wander, t.flutter, flutter, amount);
 }
 
 // The next Tape value: mostly slow wander, plus a wobble near the rate whose speed wanders by ±15 %.

@@ -1,5 +1,7 @@
 #include "dsp/TolvinPipeline.h"
 
+#include "dsp/TolvinMotionBank.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,17 +67,180 @@ namespace
         both
     };
 
-    forcedinline float blendedMotion (const DriftEngine::Terms& tape, const DriftEngine::Terms& vinyl,
-                                      float m, float flutter, float amount, Blend blend) noexcept
+    // One batch of the drifted path as rows, so that each pass runs down rows. The generators' terms
+    // hold one value per generator (Tape A, Tape B, Vinyl A, Vinyl B).
+    using Row = std::array<float, kMotionBatch>;
+    using TermRow = std::array<std::array<float, 4>, kMotionBatch>;
+    struct Batch
+    {
+        Row amount, rate, flutter, width, blend, excursion;
+        std::array<DriftEngine::Increments, kMotionBatch> increments; // only while the rate ramps
+        TermRow cycle, wander, flutterLane;
+        Row tapeSine[2], vinylWobble;
+        Row delays[2];
+    };
+
+    // A smoother's next values; one that rests gives its target throughout (what getNextValue returns).
+    void fillRow (juce::SmoothedValue<float>& smoother, Row& row, int count) noexcept
+    {
+        if (!smoother.isSmoothing())
+        {
+            std::fill (row.begin(), row.begin() + count, smoother.getTargetValue());
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            row[(size_t) i] = smoother.getNextValue();
+    }
+
+    // The motion of one stream at one sample: Tape and Vinyl values blended as the chunk needs.
+    forcedinline float blendedMotion (const Batch& b, size_t i, int stream, Blend blend) noexcept
     {
         using namespace DriftEngine;
-        if (blend == Blend::tape)
-            return tapeValue (tape, flutter, amount); // t + 0 · (v − t) is t
-        if (blend == Blend::vinyl)
-            return vinylValue (vinyl, flutter, amount);
+        const auto tape = (size_t) stream, vinyl = (size_t) stream + 2;
+        const float a = b.amount[i], fl = b.flutter[i];
+        if (blend == Blend::tape) // t + 0 · (v − t) is t
+            return tapeValueFrom (b.tapeSine[tape][i], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
 
-        const float t = tapeValue (tape, flutter, amount);
-        return t + m * (vinylValue (vinyl, flutter, amount) - t);
+        const float v = vinylValueFrom (b.vinylWobble[i], b.wander[i][vinyl], b.flutterLane[i][vinyl], fl, a);
+        if (blend == Blend::vinyl)
+            return v;
+
+        const float t = tapeValueFrom (b.tapeSine[tape][i], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
+        return t + b.blend[i] * (v - t);
+    }
+
+#if !TOLVIN_MOTION_BANK
+    // Without the vector bank: a generator at a time, its numbers copied out so that its loop keeps
+    // them in registers (the draws still come from the lane's own random generator).
+    struct LaneCopy
+    {
+        explicit LaneCopy (DriftEngine::NoiseLane& l) noexcept
+            : lane (&l)
+            , lastPhase (l.lastPhase)
+            , from (l.from)
+            , to (l.to)
+        {
+        }
+
+        forcedinline float sample (float phase) noexcept
+        {
+            auto* const l = lane;
+            return DriftEngine::Detail::sampleSegment (lastPhase, from, to, phase,
+                                                       [l] { return l->drawBipolar(); });
+        }
+
+        void storeTo (DriftEngine::NoiseLane& l) const noexcept
+        {
+            l.lastPhase = lastPhase;
+            l.from = from;
+            l.to = to;
+        }
+
+        DriftEngine::NoiseLane* lane;
+        float lastPhase, from, to;
+    };
+
+    struct MotionCopy
+    {
+        explicit MotionCopy (DriftEngine::MotionChannelState& s) noexcept
+            : cyclePhase (s.cyclePhase)
+            , wanderPhase (s.wanderPhase)
+            , flutterPhase (s.flutterPhase)
+            , speedPhase (s.speedPhase)
+            , wander (s.wander)
+            , flutter (s.flutter)
+            , speed (s.speed)
+        {
+        }
+
+        void storeTo (DriftEngine::MotionChannelState& s) const noexcept
+        {
+            s.cyclePhase = cyclePhase;
+            s.wanderPhase = wanderPhase;
+            s.flutterPhase = flutterPhase;
+            s.speedPhase = speedPhase;
+            wander.storeTo (s.wander);
+            flutter.storeTo (s.flutter);
+            speed.storeTo (s.speed);
+        }
+
+        float cyclePhase, wanderPhase, flutterPhase, speedPhase;
+        LaneCopy wander, flutter, speed;
+    };
+
+    void runGenerator (DriftEngine::MotionChannelState& state, bool tape, size_t slot, Batch& b,
+                       const DriftEngine::Increments* increments, size_t incrementStride,
+                       size_t count) noexcept
+    {
+        using namespace DriftEngine;
+        MotionCopy m (state);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto& inc = increments[i * incrementStride];
+            const Terms t = tape ? stepTape (m, inc) : stepVinyl (m, inc);
+            b.cycle[i][slot] = t.cyclePhase;
+            b.wander[i][slot] = t.wander;
+            b.flutterLane[i][slot] = t.flutter;
+        }
+        m.storeTo (state);
+    }
+#endif
+
+    // Every generator that could be heard later advances (a mono pipeline never hears stream B, and
+    // only a new prepare or reset, both of which reseed, could change that, so its generators are
+    // left alone).
+    void advanceGenerators (std::array<DriftEngine::MotionChannelState, 4>& motion, Batch& b, size_t count,
+                            const DriftEngine::Increments* increments, bool steady, bool streamB) noexcept
+    {
+#if TOLVIN_MOTION_BANK
+        if (steady)
+            DriftEngine::Bank::advance<true> (motion, streamB, increments, count, b.cycle.data(),
+                                              b.wander.data(), b.flutterLane.data());
+        else
+            DriftEngine::Bank::advance<false> (motion, streamB, increments, count, b.cycle.data(),
+                                               b.wander.data(), b.flutterLane.data());
+#else
+        const size_t stride = steady ? 0 : 1;
+        runGenerator (motion[tapeA], true, tapeA, b, increments, stride, count);
+        runGenerator (motion[vinylA], false, vinylA, b, increments, stride, count);
+        if (streamB)
+        {
+            runGenerator (motion[tapeB], true, tapeB, b, increments, stride, count);
+            runGenerator (motion[vinylB], false, vinylB, b, increments, stride, count);
+        }
+#endif
+    }
+
+    void formMotion (Batch& b, int count, float baseDelaySamples, bool formTape, bool formVinyl,
+                     bool secondMoves, Blend blend) noexcept
+    {
+        using namespace DriftEngine;
+        const auto n = (size_t) count;
+
+        // The sines first. The Tape wobbles of the two streams differ (each has its own speed lane); the
+        // Vinyl wobble is the same for both, as their cycle phases are (see runDrift).
+        if (formTape)
+        {
+            for (size_t i = 0; i < n; ++i)
+                b.tapeSine[0][i] = tapeSine (b.cycle[i][tapeA]);
+            if (secondMoves)
+                for (size_t i = 0; i < n; ++i)
+                    b.tapeSine[1][i] = tapeSine (b.cycle[i][tapeB]);
+        }
+        if (formVinyl)
+            for (size_t i = 0; i < n; ++i)
+                b.vinylWobble[i] = vinylWobble (b.cycle[i][vinylA]);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float motionA = blendedMotion (b, i, 0, blend);
+            float motionSecond = motionA; // A + 0 · (B − A) is A
+            if (secondMoves)
+                motionSecond = motionA + b.width[i] * (blendedMotion (b, i, 1, blend) - motionA);
+
+            b.delays[0][i] = baseDelaySamples + b.excursion[i] * motionA;
+            b.delays[1][i] = baseDelaySamples + b.excursion[i] * motionSecond;
+        }
     }
 
     float unitFor (bool on) noexcept
@@ -230,13 +395,8 @@ void DriftPipeline::captureDry (const juce::AudioBuffer<float>& buffer, int chan
 {
     for (int c = 0; c < channels; ++c)
     {
-        const float* in = buffer.getReadPointer (c);
-        float* dry = dryBuffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            dry[i] = latencyCore.readWhole (c, latencySamples);
-            latencyCore.write (c, in[i]);
-        }
+        latencyCore.delayBlock (c, latencySamples, buffer.getReadPointer (c), dryBuffer.getWritePointer (c),
+                                numSamples);
     }
 }
 
@@ -253,11 +413,13 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     using namespace DriftEngine;
     const double dt = 1.0 / sampleRate;
     float* const* data = buffer.getArrayOfWritePointers();
+    DelayObserver* const observer = delayObserver;
 
     // Decided once per chunk. A mono pipeline never hears stream B, and only a new prepare or reset
     // (both reseed) could change that, so its generators are left alone. A value that nothing hears
     // (the other character at a resting blend, stream B at zero width, everything while the output is
-    // all dry) is not formed, but every generator that could be heard later still advances.
+    // all dry and no observer watches) is not formed, but every generator that could be heard later
+    // still advances.
     const bool streamB = numChannels > 1;
     const bool rateSteady = !rateSmoothed.isSmoothing();
     const bool excursionSteady = rateSteady && !amountSmoothed.isSmoothing();
@@ -268,92 +430,65 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     else if (!modeBlend.isSmoothing() && modeBlend.getCurrentValue() == 1.0f)
         blend = Blend::vinyl;
 
-    DelayObserver* const observer = delayObserver;
-    auto increments = incrementsFor (rateSmoothed.getCurrentValue(), dt);
-    float excursion = excursionFor (amountSmoothed.getCurrentValue(), rateSmoothed.getCurrentValue());
+    const bool formDelays = needOutput || observer != nullptr;
+    const bool secondMoves = streamB && !widthZero;
+    const bool formTape = formDelays && blend != Blend::vinyl;
+    const bool formVinyl = formDelays && blend != Blend::tape;
 
-    // A batch at a time, in three passes: advance every generator (no calls, so the state stays in
-    // registers), form the motion values and delay times (the sines, with little else alive across
-    // them), then read channel by channel. Channels never interact, so reading a batch of one channel
-    // before the other gives the same result as interleaving them. Nothing is formed when nothing
-    // hears the drifted read, unless an observer is watching the delays.
-    struct Step
-    {
-        float amount, flutter, width, blend, excursion;
-        Terms tape[2], vinyl[2];
-    };
-    std::array<Step, kMotionBatch> steps;
-    std::array<std::array<float, kMotionBatch>, 2> delays;
+    const auto steadyIncrements = incrementsFor (rateSmoothed.getCurrentValue(), dt);
+    const float steadyExcursion =
+        excursionFor (amountSmoothed.getCurrentValue(), rateSmoothed.getCurrentValue());
 
+    // A batch at a time, in passes over rows: the smoothed parameters; every generator advanced (no
+    // calls, so the state stays in registers); the sines, with nothing else alive across the calls;
+    // the motion values and delay times; then the reads, channel by channel (channels never
+    // interact, so reading a batch of one channel before the other changes nothing).
+    Batch b;
     for (int start = 0; start < numSamples; start += kMotionBatch)
     {
         const int count = std::min (kMotionBatch, numSamples - start);
-        for (int i = 0; i < count; ++i)
+
+        fillRow (amountSmoothed, b.amount, count);
+        fillRow (rateSmoothed, b.rate, count);
+        fillRow (flutterSmoothed, b.flutter, count);
+        fillRow (widthSmoothed, b.width, count);
+        fillRow (modeBlend, b.blend, count);
+        if (excursionSteady)
+            std::fill (b.excursion.begin(), b.excursion.begin() + count, steadyExcursion);
+        else
+            for (size_t i = 0; i < (size_t) count; ++i)
+                b.excursion[i] = excursionFor (b.amount[i], b.rate[i]);
+        if (!rateSteady)
+            for (size_t i = 0; i < (size_t) count; ++i)
+                b.increments[i] = incrementsFor (b.rate[i], dt);
+
+        advanceGenerators (motion, b, (size_t) count, rateSteady ? &steadyIncrements : b.increments.data(),
+                           rateSteady, streamB);
+
+        if (formDelays)
         {
-            auto& step = steps[(size_t) i];
-            step.amount = amountSmoothed.getNextValue();
-            const float r = rateSmoothed.getNextValue();
-            step.flutter = flutterSmoothed.getNextValue();
-            step.width = widthSmoothed.getNextValue();
-            step.blend = modeBlend.getNextValue();
-            if (!rateSteady)
-                increments = incrementsFor (r, dt);
-            if (!excursionSteady)
-                excursion = excursionFor (step.amount, r);
-            step.excursion = excursion;
-
-            step.tape[0] = advanceTape (motion[tapeA], increments);
-            step.vinyl[0] = advanceVinyl (motion[vinylA], increments);
-            if (streamB)
-            {
-                step.tape[1] = advanceTape (motion[tapeB], increments);
-                step.vinyl[1] = advanceVinyl (motion[vinylB], increments);
-            }
-        }
-
-        if (needOutput || observer != nullptr)
-        {
-            const bool secondMoves = streamB && !widthZero;
-            for (int i = 0; i < count; ++i)
-            {
-                const auto& step = steps[(size_t) i];
-                const float motionA =
-                    blendedMotion (step.tape[0], step.vinyl[0], step.blend, step.flutter, step.amount, blend);
-                float motionSecond = motionA; // A + 0 · (B − A) is A
-                if (secondMoves)
-                    motionSecond =
-                        motionA + step.width * (blendedMotion (step.tape[1], step.vinyl[1], step.blend,
-                                                               step.flutter, step.amount, blend) -
-                                                motionA);
-
-                delays[0][(size_t) i] = baseDelaySamples + step.excursion * motionA;
-                delays[1][(size_t) i] = baseDelaySamples + step.excursion * motionSecond;
-            }
-
+            formMotion (b, count, baseDelaySamples, formTape, formVinyl, secondMoves, blend);
             if (observer != nullptr)
-                observer->delaysFormed (delays[0].data(), delays[1].data(), count);
-        }
-
-        if (!needOutput)
-        {
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < count; ++i)
-                    driftCore.write (c, data[c][start + i]);
-            continue;
+                observer->delaysFormed (b.delays[0].data(), b.delays[1].data(), count);
         }
 
         for (int c = 0; c < channels; ++c)
         {
-            const float* d = delays[c == 0 ? 0 : 1].data();
             float* io = data[c] + start;
-            for (int i = 0; i < count; ++i)
+            if (!needOutput)
             {
-                const float x = io[i];
-                io[i] = driftCore.readInterpolated (c, d[i]);
-                driftCore.write (c, x);
+                for (int i = 0; i < count; ++i)
+                    driftCore.write (c, io[i]);
+                continue;
             }
+
+            driftCore.readWriteBlock (c, b.delays[c == 0 ? 0 : 1].data(), io, count);
         }
     }
+
+    // Both Vinyl streams start at phase 0 on every reseed and advance by the same increment, so one
+    // cycle row serves both (formMotion relies on it).
+    jassert (!streamB || motion[vinylA].cyclePhase == motion[vinylB].cyclePhase);
 }
 
 void DriftPipeline::mixAndBypass (juce::AudioBuffer<float>& buffer, int channels, int numSamples,

@@ -90,13 +90,13 @@ TEST (DriftCore, InterpolationTableHasItsTellingRows)
     const auto core = preparedCore (100.0f);
     auto coefficient = [&] (int row, int tap) { return core.getTableCoefficient (row, tap); };
 
-    // Row 0: a pure unit tap at 7 (the sinc's zeros elsewhere leave only rounding residue).
-    // Row 256: the same moved one tap later.
+    // Row 0: a pure unit tap at 7; the sinc's zeros elsewhere, whose rounding residue stays below
+    // 1e-16, are stored as exact zeros. Row 256: the same moved one tap later.
     for (int tap = 0; tap < 16; ++tap)
     {
         SCOPED_TRACE (tap);
-        EXPECT_NEAR (coefficient (0, tap), tap == 7 ? 1.0f : 0.0f, 1.0e-16f);
-        EXPECT_NEAR (coefficient (256, tap), tap == 8 ? 1.0f : 0.0f, 1.0e-16f);
+        EXPECT_EQ (coefficient (0, tap), tap == 7 ? 1.0f : 0.0f);
+        EXPECT_EQ (coefficient (256, tap), tap == 8 ? 1.0f : 0.0f);
     }
 
     // Row 128, half a sample: 0.624699 and −0.178793 are the quoted values of the windowed sinc
@@ -122,11 +122,38 @@ TEST (DriftCore, IntegerDelayReturnsTheSampleWrittenThatLongAgo)
     const int length = core.getBufferLength();
     const auto written = writeNoise (core, 0, 3 * length + 5); // wrapped several times
 
+    // Exactly: the row of phase 0 is a single unit tap.
     for (int k = 10; k <= length - 10; ++k)
     {
-        ASSERT_NEAR (core.readInterpolated (0, (float) k), written[written.size() - (size_t) k], 1.0e-6f)
-            << k;
-        ASSERT_EQ (core.readWhole (0, k), core.readInterpolated (0, (float) k)) << k; // the dry path's read
+        ASSERT_EQ (core.readInterpolated (0, (float) k), written[written.size() - (size_t) k]) << k;
+        ASSERT_EQ (core.readWhole (0, k), written[written.size() - (size_t) k]) << k; // the dry path's read
+    }
+}
+
+TEST (DriftCore, BlockDelayIsReadWholeThenWrite)
+{
+    // Blocks shorter and longer than the delay, starting anywhere in the ring, across its wrap.
+    constexpr int kDelay = 40;
+    for (int blockSize : { 1, 7, kDelay, 3 * kDelay + 1 })
+    {
+        SCOPED_TRACE (blockSize);
+        auto block = preparedCore (100.0f, 2), single = preparedCore (100.0f, 2);
+        juce::Random random (blockSize);
+        for (int start = 0; start < 3 * block.getBufferLength(); start += blockSize)
+        {
+            std::vector<float> in ((size_t) blockSize), out ((size_t) blockSize);
+            for (auto& x : in)
+                x = 2.0f * random.nextFloat() - 1.0f;
+            block.delayBlock (1, kDelay, in.data(), out.data(), blockSize);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                ASSERT_EQ (out[(size_t) i], single.readWhole (1, kDelay)) << start + i;
+                single.write (1, in[(size_t) i]);
+            }
+        }
+        // The state moved on alike: fractional reads agree too (the mirror included).
+        for (float d = 10.0f; d <= (float) (block.getBufferLength() - 10); d += 0.73f)
+            ASSERT_EQ (block.readInterpolated (1, d), single.readInterpolated (1, d)) << d;
     }
 }
 

@@ -6,11 +6,13 @@
 #include "processor/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <juce_dsp/juce_dsp.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -225,9 +227,19 @@ class RatioReporter final : public benchmark::ConsoleReporter
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
+        // With repetitions the median of the repetitions stands for the run: it shrugs off one that
+        // another process disturbed. With --benchmark_report_aggregates_only only the library's own
+        // median arrives, and it is the same figure.
         for (const auto& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.cpu_accumulated_time / (double) run.iterations;
+        {
+            if (run.iterations <= 0)
+                continue;
+            const double perIteration = run.cpu_accumulated_time / (double) run.iterations;
+            if (run.run_type == Run::RT_Iteration)
+                samples[run.run_name.str()].push_back (perIteration);
+            else if (run.aggregate_name == "median" && samples.count (run.run_name.str()) == 0)
+                samples[run.run_name.str()].push_back (perIteration);
+        }
         ConsoleReporter::ReportRuns (runs);
     }
 
@@ -236,19 +248,24 @@ public:
         std::printf ("\nCost relative to the peers (our CPU time / peer CPU time; below 1 is cheaper)\n");
         std::printf ("%-22s %7s %7s %6s %10s %12s %12s\n", "preset", "rate", "layout", "block", "realtime",
                      "vs chorus", "vs vibrato");
-        for (const auto& [name, c] : configs())
+        // Plain references rather than a structured binding: the lambda below captures them, which
+        // clang 14 refuses for bindings.
+        for (const auto& entry : configs())
         {
-            if (c.subject == "chorus" || c.subject == "vibrato" || seconds.count (name) == 0)
+            const auto& name = entry.first;
+            const auto& c = entry.second;
+            if (c.subject == "chorus" || c.subject == "vibrato" || samples.count (name) == 0)
                 continue;
 
-            const double ours = seconds.at (name);
+            const double ours = secondsOf (name);
             auto ratioTo = [&] (const char* peer)
             {
                 auto peerConfig = c;
                 peerConfig.subject = peer;
-                const auto it = seconds.find (nameOf (peerConfig));
-                return it == seconds.end() ? std::string ("-")
-                                           : juce::String (ours / it->second, 2).toStdString();
+                const auto peerName = nameOf (peerConfig);
+                return samples.count (peerName) == 0
+                           ? std::string ("-")
+                           : juce::String (ours / secondsOf (peerName), 2).toStdString();
             };
             std::printf ("%-22s %7d %7s %6d %9.0fx %12s %12s\n", c.subject.c_str(), (int) c.sampleRate,
                          c.channels == 1 ? "mono" : "stereo", c.block, (c.block / c.sampleRate) / ours,
@@ -257,7 +274,15 @@ public:
     }
 
 private:
-    std::map<std::string, double> seconds;
+    double secondsOf (const std::string& name) const
+    {
+        auto values = samples.at (name);
+        std::sort (values.begin(), values.end());
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+    }
+
+    std::map<std::string, std::vector<double>> samples;
 };
 }
 

@@ -1,12 +1,13 @@
 // The saved state: a small UTF-8 XML document holding every parameter and the current preset index.
-#include "processor/PluginProcessor.h"
 #include "processor/StatePersistence.h"
+#include "processor/PluginProcessor.h"
+#include "update/OrvaneText.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::String kRootTag { Tolvin::StateDocument::rootTag };
+const juce::String kRootTag{ Tolvin::StateDocument::rootTag };
 const juce::String kParamTag{ "PARAM" };
 const juce::String kStateVersionAttribute{ "stateVersion" };
 const juce::String kPresetIndexAttribute{ "presetIndex" };
@@ -17,8 +18,10 @@ constexpr int kNoPreset = -1;
 
 juce::String readUtf8 (const void* data, int sizeInBytes)
 {
-    // A negative size would make the framework read until a zero byte, past the caller's buffer.
-    if (data == nullptr || sizeInBytes <= 0)
+    // A negative size would make the framework read until a zero byte, past the caller's buffer;
+    // malformed UTF-8 would make its string and XML classes read past the end of the text.
+    if (data == nullptr || sizeInBytes <= 0 ||
+        !OrvaneText::isValidUtf8 (static_cast<const char*> (data), static_cast<size_t> (sizeInBytes)))
         return {};
     return juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
 }

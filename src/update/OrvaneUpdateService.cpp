@@ -1,4 +1,5 @@
 #include "OrvaneUpdateService.h"
+#include "OrvaneText.h"
 
 #include <map>
 #include <memory>
@@ -84,9 +85,7 @@ namespace
         if (collected == 0)
             return std::nullopt;
 
-        // A document cut at the limit may end inside a character; decode the bytes as they are.
-        return juce::String (juce::CharPointer_UTF8 (bytes.data()),
-                             juce::CharPointer_UTF8 (bytes.data() + collected));
+        return decodeUpdateDocument (bytes.data(), (size_t) collected);
     }
 #endif
 
@@ -193,9 +192,7 @@ namespace
         if (!complete)
             return std::nullopt;
 
-        // A document cut at the limit may end inside a character; decode the bytes as they are.
-        return juce::String (juce::CharPointer_UTF8 (transfer.bytes.data()),
-                             juce::CharPointer_UTF8 (transfer.bytes.data() + transfer.bytes.size()));
+        return decodeUpdateDocument (transfer.bytes.data(), transfer.bytes.size());
     }
 #endif
 
@@ -235,9 +232,47 @@ std::optional<Version> parseVersion (const juce::String& text)
     return Version{ pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue() };
 }
 
+namespace
+{
+    // The framework's JSON reader accumulates integers in 64 bits without a check, so a longer run
+    // of digits overflows (undefined behaviour). No update document needs one; such a document is
+    // refused before it is parsed. Digits inside strings are not numbers and do not count.
+    constexpr int kLongestJsonInteger = 18;
+
+    bool hasOverlongNumber (const juce::String& text)
+    {
+        bool inString = false, escaped = false;
+        int run = 0;
+        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (inString)
+            {
+                inString = escaped || c != '"';
+                escaped = !escaped && c == '\\';
+                continue;
+            }
+            inString = c == '"';
+            run = juce::CharacterFunctions::isDigit (c) ? run + 1 : 0;
+            if (run > kLongestJsonInteger)
+                return true;
+        }
+        return false;
+    }
+}
+
+std::optional<juce::String> decodeUpdateDocument (const char* bytes, size_t size)
+{
+    // A document cut at the byte limit may end inside a character; that character is dropped.
+    const auto length = OrvaneText::withoutCutCharacter (bytes, size);
+    if (!OrvaneText::isValidUtf8 (bytes, length))
+        return std::nullopt;
+    return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + length));
+}
+
 DocumentVerdict judgeUpdateDocument (const juce::String& document, const ProductConfig& config)
 {
-    if (document.isEmpty() || config.productId.isEmpty())
+    if (document.isEmpty() || config.productId.isEmpty() || hasOverlongNumber (document))
         return {};
 
     const auto parsed = juce::JSON::parse (document);

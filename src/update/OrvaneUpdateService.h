@@ -52,6 +52,10 @@ struct DocumentVerdict
 
 DocumentVerdict judgeUpdateDocument (const juce::String& document, const ProductConfig& config);
 
+// The received bytes as text: a character cut off at the end is dropped; bytes that are not valid
+// UTF-8 give nothing (the check then ends unavailable).
+std::optional<juce::String> decodeUpdateDocument (const char* bytes, size_t size);
+
 // One check per life. Message thread: startCheck, getState, getLatestVersion.
 // Destruction asks a running check to stop and waits at most 2000 ms for it.
 class Service : private juce::Thread

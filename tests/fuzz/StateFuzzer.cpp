@@ -2,27 +2,29 @@
 // and a document that is not ours changes nothing.
 #include "processor/PluginProcessor.h"
 #include "processor/StatePersistence.h"
+#include "update/OrvaneText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-    std::vector<float> snapshot (TheTolvinAudioProcessor& p)
-    {
-        std::vector<float> values;
-        for (auto* parameter : p.getParameters())
-            values.push_back (parameter->getValue());
-        values.push_back ((float) p.currentPresetIndex.load());
-        return values;
-    }
+std::vector<float> snapshot (TheTolvinAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        values.push_back (parameter->getValue());
+    values.push_back ((float) p.currentPresetIndex.load());
+    return values;
+}
 
-    bool isOurDocument (const uint8_t* data, size_t size)
-    {
-        if (size == 0 || data[0] == 0)
-            return false;
-        const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
-        return xml != nullptr && xml->hasTagName (Tolvin::StateDocument::rootTag);
-    }
+bool isOurDocument (const uint8_t* data, size_t size)
+{
+    if (size == 0 || data[0] == 0 || !OrvaneText::isValidUtf8 (reinterpret_cast<const char*> (data), size))
+        return false;
+    const auto xml =
+        juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    return xml != nullptr && xml->hasTagName (Tolvin::StateDocument::rootTag);
+}
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto value = ranged->convertFrom0to1 (ranged->getValue());
         const auto& range = ranged->getNormalisableRange();
-        if (! (value >= range.start && value <= range.end))
+        if (!(value >= range.start && value <= range.end))
             __builtin_trap();
     }
 
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (index < -1 || index >= Tolvin::kNumFactoryPresets)
         __builtin_trap();
 
-    if (! isOurDocument (data, size) && snapshot (p) != before)
+    if (!isOurDocument (data, size) && snapshot (p) != before)
         __builtin_trap();
 
     return 0;

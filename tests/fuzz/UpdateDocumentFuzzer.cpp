@@ -5,10 +5,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const OrvaneUpdate::ProductConfig config{ "the-tolvin", "https://updates.example/the-tolvin.json",
                                                      "https://updates.example/notes", "1.0.1" };
-    // The service never keeps more than 16384 bytes.
-    const auto text =
-        juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) std::min<size_t> (size, 16384));
-    const auto verdict = OrvaneUpdate::judgeUpdateDocument (text, config);
+    // The bytes as the service receives them: at most 16384, decoded the way the service decodes them.
+    const auto text = OrvaneUpdate::decodeUpdateDocument (reinterpret_cast<const char*> (data),
+                                                          std::min<size_t> (size, 16384));
+    if (!text)
+        return 0;
+    const auto verdict = OrvaneUpdate::judgeUpdateDocument (*text, config);
 
     using OrvaneUpdate::CheckState;
     if (verdict.state == CheckState::updateAvailable)

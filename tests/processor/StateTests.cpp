@@ -116,6 +116,11 @@ TEST (State, RejectedBlocksChangeNothing)
         "<OtherState presetIndex=\"2\"><PARAM id=\"driftAmount\" value=\"1\"/></OtherState>";
     const std::string valid =
         document ("presetIndex=\"2\"", param (ParamIDs::driftAmount, "1")).toStdString();
+    // Found by fuzzing: stray bytes made the framework's XML reader run past the end of the text.
+    const std::string malformed =
+        "<TheTolvinState presetIndex=\"7\"><PARAM i\xa0=\"driftRate\xff\xff\xff\xff<?xml "
+        "version=\"1.0\"?><TheTolvinState presetIndex=\"2\"/>";
+    const std::string cutCharacter = valid + "\xc9";
     const Case cases[] = {
         { "null", nullptr, 100 },
         { "size 0", valid.data(), 0 },
@@ -125,6 +130,8 @@ TEST (State, RejectedBlocksChangeNothing)
         { "not XML", notXml.data(), (int) notXml.size() },
         { "another root", otherRoot.data(), (int) otherRoot.size() },
         { "truncated", valid.data(), (int) valid.size() / 2 },
+        { "malformed UTF-8", malformed.data(), (int) malformed.size() },
+        { "cut character at the end", cutCharacter.data(), (int) cutCharacter.size() },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #include "OrvaneUpdateService.h"
 #include "OrvaneText.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -234,14 +235,16 @@ std::optional<Version> parseVersion (const juce::String& text)
 
 namespace
 {
-    // The framework's JSON reader accumulates integers in 64 bits without a check, so a longer run
-    // of digits overflows (undefined behaviour). No update document needs one; such a document is
-    // refused before it is parsed. Digits inside strings are not numbers and do not count.
+    // Numbers the framework's JSON reader mishandles: it accumulates integers in 64 bits without a
+    // check, so a run of more than 18 digits overflows (undefined behaviour), and after a minus sign
+    // it takes the next character as a digit whatever it is, reading past the end of the text when
+    // the sign is last. No update document needs either; such a document is refused before it is
+    // parsed. Characters inside strings are not numbers and do not count.
     constexpr int kLongestJsonInteger = 18;
 
-    bool hasOverlongNumber (const juce::String& text)
+    bool hasNumberTheReaderMishandles (const juce::String& text)
     {
-        bool inString = false, escaped = false;
+        bool inString = false, escaped = false, afterMinus = false;
         int run = 0;
         for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         {
@@ -252,19 +255,28 @@ namespace
                 escaped = !escaped && c == '\\';
                 continue;
             }
+
+            const bool digit = juce::CharacterFunctions::isDigit (c);
+            if (afterMinus && !digit && !juce::CharacterFunctions::isWhitespace (c))
+                return true;
+
+            afterMinus = c == '-' || (afterMinus && !digit);
             inString = c == '"';
-            run = juce::CharacterFunctions::isDigit (c) ? run + 1 : 0;
+            run = digit ? run + 1 : 0;
             if (run > kLongestJsonInteger)
                 return true;
         }
-        return false;
+        return afterMinus;
     }
 }
 
 std::optional<juce::String> decodeUpdateDocument (const char* bytes, size_t size)
 {
-    // A document cut at the byte limit may end inside a character; that character is dropped.
-    const auto length = OrvaneText::withoutCutCharacter (bytes, size);
+    // The text ends at a zero byte, as it would for the framework; a document cut at the byte limit
+    // may end inside a character, which is dropped.
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size));
+    const auto length =
+        OrvaneText::withoutCutCharacter (bytes, zero != nullptr ? (size_t) (zero - bytes) : size);
     if (!OrvaneText::isValidUtf8 (bytes, length))
         return std::nullopt;
     return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + length));
@@ -272,7 +284,7 @@ std::optional<juce::String> decodeUpdateDocument (const char* bytes, size_t size
 
 DocumentVerdict judgeUpdateDocument (const juce::String& document, const ProductConfig& config)
 {
-    if (document.isEmpty() || config.productId.isEmpty() || hasOverlongNumber (document))
+    if (document.isEmpty() || config.productId.isEmpty() || hasNumberTheReaderMishandles (document))
         return {};
 
     const auto parsed = juce::JSON::parse (document);

@@ -31,6 +31,11 @@ TEST (UpdateDocument, DecodingRefusesMalformedBytesAndDropsACutCharacter)
         { "surrogate", "\xed\xa0\x80", false, "" },
         { "above U+10FFFF", "\xf4\x90\x80\x80", false, "" },
         { "lead byte followed by ASCII", "\xe2(x", false, "" },
+        { "text ends at a zero byte (fuzz)",
+          std::string ("{\"t\":-\0"
+                       "4444",
+                       10),
+          true, "{\"t\":-" },
     };
     for (const auto& c : cases)
     {
@@ -65,6 +70,15 @@ TEST (UpdateDocument, IntegersTooLongForTheJsonReaderAreRefused)
           R"({"product":"the-tolvin","latestStable":"1.2.0","h":"\"12345678901234567890"})",
           CheckState::updateAvailable },
         { "long array number (fuzz)", "[972222222222222222222222]", CheckState::unavailable },
+        { "negative number", R"({"product":"the-tolvin","latestStable":"1.2.0","n":-12})",
+          CheckState::updateAvailable },
+        { "minus before a space and a digit", R"({"product":"the-tolvin","latestStable":"1.2.0","n":- 1})",
+          CheckState::updateAvailable },
+        { "minus last (fuzz)", R"({"t":-)", CheckState::unavailable },
+        { "minus before a brace", R"({"product":"the-tolvin","latestStable":"1.2.0","n":-})",
+          CheckState::unavailable },
+        { "minus inside a string", R"({"product":"the-tolvin","latestStable":"1.2.0","h":"-"})",
+          CheckState::updateAvailable },
     };
     for (const auto& c : cases)
     {

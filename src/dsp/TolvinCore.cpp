@@ -127,16 +127,65 @@ void DriftCore::delayBlock (int channel, int delaySamples, const float* in, floa
     ch.writeIndex = writeAt;
 }
 
+#if TOLVIN_VECTOR_READ
+// Four samples of readWriteBlock: the four reads first, then the four writes, which gives the same
+// results as long as no read reaches a sample written in the same four, that is, every whole delay is
+// at least 11 (its first tap at delay 4 or more). Returns false, having done nothing, otherwise.
+bool DriftCore::readFour (float* samples, int& writeIndex, const float* delays, float* io) const noexcept
+{
+    using namespace CoreDetail;
+    constexpr int kFour = 4;
+    constexpr int kSmallestWhole = minimumDelay + 1; // 10 + (4 − 3): the first tap at delay 4
+
+    // The fractional arithmetic of interpolate, four lanes at once: the same operations per lane. A
+    // delay that is not finite (d − d is not 0) reads at 10, as there.
+    const Vec4 d = load (delays);
+    const Vec4 lower = splat ((float) minimumDelay), upper = splat ((float) (bufferLength - guardSamples));
+    const Vec4 clamped =
+        select ((d - d) != Vec4{}, lower, select (d < lower, lower, select (upper < d, upper, d)));
+    const Int4 whole = __builtin_convertvector(clamped, Int4);
+    if (any (whole < kSmallestWhole))
+        return false;
+
+    const Vec4 x = (clamped - __builtin_convertvector(whole, Vec4)) * (float) numPhases;
+    const Int4 phase = __builtin_convertvector(x, Int4);
+    const Vec4 weight = x - __builtin_convertvector(phase, Vec4);
+
+    // A weight of 0 blends the row with 0 × its neighbour, which is the row itself: no branch needed.
+    Vec4 terms[kFour];
+    for (int k = 0; k < kFour; ++k)
+        terms[k] = blendedTerms (firstTap (samples, writeIndex + k, whole[k]), phase[k], weight[k]);
+
+    const Vec4 in = load (io);
+    const Vec4 out = horizontalSums (terms[0], terms[1], terms[2], terms[3]);
+    std::memcpy (io, &out, sizeof (out));
+    for (int k = 0; k < kFour; ++k)
+        store (samples, bufferLength, writeIndex, in[k]);
+    return true;
+}
+#endif
+
 void DriftCore::readWriteBlock (int channel, const float* delays, float* io, int numSamples) noexcept
 {
     auto& ch = channels[(size_t) channel];
     float* const samples = ch.buffer.data();
     int writeIndex = ch.writeIndex;
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int kFour = 4;
+    for (int i = 0; i < numSamples;)
     {
-        const float x = io[i];
-        io[i] = interpolate (samples, writeIndex, delays[i]);
-        store (samples, bufferLength, writeIndex, x);
+#if TOLVIN_VECTOR_READ
+        if (i + kFour <= numSamples && readFour (samples, writeIndex, delays + i, io + i))
+        {
+            i += kFour;
+            continue;
+        }
+#endif
+        for (const int end = std::min (numSamples, i + kFour); i < end; ++i)
+        {
+            const float x = io[i];
+            io[i] = interpolate (samples, writeIndex, delays[i]);
+            store (samples, bufferLength, writeIndex, x);
+        }
     }
     ch.writeIndex = writeIndex;
 }

@@ -6,11 +6,77 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace Tolvin
 {
+// Four-float vectors where the compiler offers them.
+#if defined(__GNUC__) || defined(__clang__)
+#define TOLVIN_VECTOR_READ 1
+namespace CoreDetail
+{
+    typedef float Vec4 __attribute__ ((vector_size (16)));
+    typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+
+    inline Vec4 load (const float* p) noexcept
+    {
+        Vec4 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    inline Vec4 splat (float x) noexcept
+    {
+        return Vec4{ x, x, x, x };
+    }
+
+    inline Vec4 select (Int4 where, Vec4 a, Vec4 b) noexcept
+    {
+        return (Vec4) ((where & (Int4) a) | (~where & (Int4) b));
+    }
+
+    inline bool any (Int4 m) noexcept
+    {
+#if defined(__SSE__)
+        return _mm_movemask_ps ((__m128) m) != 0;
+#else
+        return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+#endif
+    }
+
+    // Lane l accumulates taps l, l + 4, l + 8, l + 12; the lanes are then added pairwise.
+    inline float horizontalSum (Vec4 v) noexcept
+    {
+        return (v[0] + v[2]) + (v[1] + v[3]);
+    }
+
+    // horizontalSum of four accumulators at once, lane k holding the sum of `k`: the same additions in
+    // the same order, after a transpose.
+    inline Vec4 horizontalSums (Vec4 a, Vec4 b, Vec4 c, Vec4 d) noexcept
+    {
+#if defined(__SSE__)
+        const __m128 ab01 = _mm_unpacklo_ps ((__m128) a, (__m128) b),
+                     ab23 = _mm_unpackhi_ps ((__m128) a, (__m128) b);
+        const __m128 cd01 = _mm_unpacklo_ps ((__m128) c, (__m128) d),
+                     cd23 = _mm_unpackhi_ps ((__m128) c, (__m128) d);
+        const Vec4 lane0 = (Vec4) _mm_movelh_ps (ab01, cd01), lane1 = (Vec4) _mm_movehl_ps (cd01, ab01);
+        const Vec4 lane2 = (Vec4) _mm_movelh_ps (ab23, cd23), lane3 = (Vec4) _mm_movehl_ps (cd23, ab23);
+#else
+        const Vec4 lane0{ a[0], b[0], c[0], d[0] }, lane1{ a[1], b[1], c[1], d[1] };
+        const Vec4 lane2{ a[2], b[2], c[2], d[2] }, lane3{ a[3], b[3], c[3], d[3] };
+#endif
+        return (lane0 + lane2) + (lane1 + lane3);
+    }
+}
+#else
+#define TOLVIN_VECTOR_READ 0
+#endif
+
 class DriftCore
 {
 public:
@@ -69,6 +135,10 @@ private:
     static void store (float* samples, int length, int& writeIndex, float sample) noexcept;
     float dotWithRow (const float* taps, int row) const noexcept;
     float dotWithBlend (const float* taps, int row, float weight) const noexcept;
+#if TOLVIN_VECTOR_READ
+    CoreDetail::Vec4 blendedTerms (const float* taps, int row, float weight) const noexcept;
+    bool readFour (float* samples, int& writeIndex, const float* delays, float* io) const noexcept;
+#endif
 
     std::vector<Channel> channels;
     int bufferLength = 0;
@@ -77,29 +147,6 @@ private:
 
 //==============================================================================
 // Per-sample code lives here so the pipeline's loop can inline it.
-
-#if defined(__GNUC__) || defined(__clang__)
-#define TOLVIN_VECTOR_READ 1
-namespace CoreDetail
-{
-    typedef float Vec4 __attribute__ ((vector_size (16)));
-
-    inline Vec4 load (const float* p) noexcept
-    {
-        Vec4 v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    // Lane l accumulates taps l, l + 4, l + 8, l + 12; the lanes are then added pairwise.
-    inline float horizontalSum (Vec4 v) noexcept
-    {
-        return (v[0] + v[2]) + (v[1] + v[3]);
-    }
-}
-#else
-#define TOLVIN_VECTOR_READ 0
-#endif
 
 forcedinline float DriftCore::dotWithRow (const float* taps, int row) const noexcept
 {
@@ -120,20 +167,32 @@ forcedinline float DriftCore::dotWithRow (const float* taps, int row) const noex
 #endif
 }
 
-forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float weight) const noexcept
+#if TOLVIN_VECTOR_READ
+// The blended kernel times the taps, in four partial sums (lane l: taps l, l + 4, l + 8, l + 12).
+forcedinline CoreDetail::Vec4 DriftCore::blendedTerms (const float* taps, int row,
+                                                       float weight) const noexcept
 {
+    using namespace CoreDetail;
     // The row after `row` is there for every row a read can reach (0 … 255; see interpolate).
     const float* k0 = interpolationTable[(size_t) row].data();
     const float* k1 = interpolationTable[(size_t) row + 1].data();
     const float keep = 1.0f - weight;
-#if TOLVIN_VECTOR_READ
-    using namespace CoreDetail;
     Vec4 acc = (load (k0) * keep + load (k1) * weight) * load (taps);
     acc += (load (k0 + 4) * keep + load (k1 + 4) * weight) * load (taps + 4);
     acc += (load (k0 + 8) * keep + load (k1 + 8) * weight) * load (taps + 8);
     acc += (load (k0 + 12) * keep + load (k1 + 12) * weight) * load (taps + 12);
-    return horizontalSum (acc);
+    return acc;
+}
+#endif
+
+forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float weight) const noexcept
+{
+#if TOLVIN_VECTOR_READ
+    return CoreDetail::horizontalSum (blendedTerms (taps, row, weight));
 #else
+    const float* k0 = interpolationTable[(size_t) row].data();
+    const float* k1 = interpolationTable[(size_t) row + 1].data();
+    const float keep = 1.0f - weight;
     float acc[4]{};
     for (int m = 0; m < numTaps; m += 4)
         for (int l = 0; l < 4; ++l)

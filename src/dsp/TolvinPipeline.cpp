@@ -76,7 +76,7 @@ namespace
         Row amount, rate, flutter, width, blend, excursion;
         std::array<DriftEngine::Increments, kMotionBatch> increments; // only while the rate ramps
         TermRow cycle, wander, flutterLane;
-        Row tapeSine[2], vinylWobble;
+        TermRow sines; // each Tape wobble's sine, and the Vinyl wobble (the same for both streams)
         Row delays[2];
     };
 
@@ -92,22 +92,81 @@ namespace
             row[(size_t) i] = smoother.getNextValue();
     }
 
+#if TOLVIN_MOTION_BANK
+    // The motion of both streams for a batch. The four generators' values of a sample are formed
+    // side by side (lanes Tape A, Tape B, Vinyl A, Vinyl B) by the operations of tapeValueFrom and
+    // vinylValueFrom, lane by lane, so they round as those do.
+    template<Blend blend>
+    void combine (Batch& b, size_t n, float baseDelaySamples, bool secondMoves) noexcept
+    {
+        using namespace DriftEngine::Detail;
+        using namespace DriftEngine::Bank;
+        const Float4 wobbleScale{ kTapeSine, kTapeSine, 1.0f, 1.0f }; // a Vinyl wobble is used as it is
+        const Float4 wanderWeight{ kTapeWander, kTapeWander, kVinylWander, kVinylWander };
+        const Float4 flutterWeight{ kTapeFlutter, kTapeFlutter, kVinylFlutter, kVinylFlutter };
+        const Float4 lower = splat (-1.0f), upper = splat (1.0f);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            Float4 sines, wander, flutter;
+            std::memcpy (&sines, b.sines[i].data(), sizeof (Float4));
+            std::memcpy (&wander, b.wander[i].data(), sizeof (Float4));
+            std::memcpy (&flutter, b.flutterLane[i].data(), sizeof (Float4));
+
+            Float4 v = (sines * wobbleScale + wanderWeight * wander) +
+                       ((flutterWeight * flutter) * b.flutter[i]) * b.amount[i];
+            v = select (v < lower, lower, select (upper < v, upper, v)); // limitUnit
+
+            // Lanes 0 and 1: the motion of streams A and B.
+            Float4 motion = v; // t + 0 · (v − t) is t
+            if constexpr (blend == Blend::vinyl)
+                motion = Float4{ v[2], v[3], v[2], v[3] };
+            else if constexpr (blend == Blend::both)
+                motion = v + b.blend[i] * (Float4{ v[2], v[3], v[2], v[3] } - v);
+
+            const float motionA = motion[0];
+            float motionSecond = motionA; // A + 0 · (B − A) is A
+            if (secondMoves)
+                motionSecond = motionA + b.width[i] * (motion[1] - motionA);
+
+            b.delays[0][i] = baseDelaySamples + b.excursion[i] * motionA;
+            b.delays[1][i] = baseDelaySamples + b.excursion[i] * motionSecond;
+        }
+    }
+#else
     // The motion of one stream at one sample: Tape and Vinyl values blended as the chunk needs.
-    forcedinline float blendedMotion (const Batch& b, size_t i, int stream, Blend blend) noexcept
+    forcedinline float blendedMotion (const Batch& b, size_t i, size_t stream, Blend blend) noexcept
     {
         using namespace DriftEngine;
-        const auto tape = (size_t) stream, vinyl = (size_t) stream + 2;
+        const size_t tape = stream, vinyl = stream + 2;
         const float a = b.amount[i], fl = b.flutter[i];
         if (blend == Blend::tape) // t + 0 · (v − t) is t
-            return tapeValueFrom (b.tapeSine[tape][i], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
+            return tapeValueFrom (b.sines[i][tape], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
 
-        const float v = vinylValueFrom (b.vinylWobble[i], b.wander[i][vinyl], b.flutterLane[i][vinyl], fl, a);
+        const float v =
+            vinylValueFrom (b.sines[i][vinyl], b.wander[i][vinyl], b.flutterLane[i][vinyl], fl, a);
         if (blend == Blend::vinyl)
             return v;
 
-        const float t = tapeValueFrom (b.tapeSine[tape][i], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
+        const float t = tapeValueFrom (b.sines[i][tape], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
         return t + b.blend[i] * (v - t);
     }
+
+    template<Blend blend>
+    void combine (Batch& b, size_t n, float baseDelaySamples, bool secondMoves) noexcept
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float motionA = blendedMotion (b, i, 0, blend);
+            float motionSecond = motionA; // A + 0 · (B − A) is A
+            if (secondMoves)
+                motionSecond = motionA + b.width[i] * (blendedMotion (b, i, 1, blend) - motionA);
+
+            b.delays[0][i] = baseDelaySamples + b.excursion[i] * motionA;
+            b.delays[1][i] = baseDelaySamples + b.excursion[i] * motionSecond;
+        }
+    }
+#endif
 
 #if !TOLVIN_MOTION_BANK
     // Without the vector bank: a generator at a time, its numbers copied out so that its loop keeps
@@ -217,29 +276,29 @@ namespace
         using namespace DriftEngine;
         const auto n = (size_t) count;
 
-        // The sines first. The Tape wobbles of the two streams differ (each has its own speed lane); the
-        // Vinyl wobble is the same for both, as their cycle phases are (see runDrift).
-        if (formTape)
-        {
-            for (size_t i = 0; i < n; ++i)
-                b.tapeSine[0][i] = tapeSine (b.cycle[i][tapeA]);
-            if (secondMoves)
-                for (size_t i = 0; i < n; ++i)
-                    b.tapeSine[1][i] = tapeSine (b.cycle[i][tapeB]);
-        }
-        if (formVinyl)
-            for (size_t i = 0; i < n; ++i)
-                b.vinylWobble[i] = vinylWobble (b.cycle[i][vinylA]);
-
+        // The sines first, the only calls. The Tape wobbles of the two streams differ (each has its own
+        // speed lane); the Vinyl wobble is the same for both, as their cycle phases are (see runDrift).
+        // A sine nothing hears is left at 0.
         for (size_t i = 0; i < n; ++i)
         {
-            const float motionA = blendedMotion (b, i, 0, blend);
-            float motionSecond = motionA; // A + 0 · (B − A) is A
-            if (secondMoves)
-                motionSecond = motionA + b.width[i] * (blendedMotion (b, i, 1, blend) - motionA);
+            const auto& cycle = b.cycle[i];
+            const float tapeOfA = formTape ? tapeSine (cycle[tapeA]) : 0.0f;
+            const float tapeOfB = formTape && secondMoves ? tapeSine (cycle[tapeB]) : 0.0f;
+            const float vinyl = formVinyl ? vinylWobble (cycle[vinylA]) : 0.0f;
+            b.sines[i] = { tapeOfA, tapeOfB, vinyl, vinyl };
+        }
 
-            b.delays[0][i] = baseDelaySamples + b.excursion[i] * motionA;
-            b.delays[1][i] = baseDelaySamples + b.excursion[i] * motionSecond;
+        switch (blend)
+        {
+            case Blend::tape:
+                combine<Blend::tape> (b, n, baseDelaySamples, secondMoves);
+                break;
+            case Blend::vinyl:
+                combine<Blend::vinyl> (b, n, baseDelaySamples, secondMoves);
+                break;
+            case Blend::both:
+                combine<Blend::both> (b, n, baseDelaySamples, secondMoves);
+                break;
         }
     }
 

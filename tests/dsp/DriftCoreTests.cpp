@@ -157,6 +157,58 @@ TEST (DriftCore, BlockDelayIsReadWholeThenWrite)
     }
 }
 
+TEST (DriftCore, BlockReadIsReadThenWriteSampleBySample)
+{
+    // Bit for bit, whichever way the block goes: four reads at a time, or one at a time where a read
+    // could reach a sample of its own four (whole delays below 11) or a delay is not finite.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        std::vector<float> delays; // cycled over the block
+    };
+    const Case cases[] = {
+        { "fractional", { 37.25f, 120.7f, 55.01f, 290.9f, 12.5f, 199.99f } },
+        { "whole", { 40.0f, 41.0f, 300.0f, 11.0f } },
+        { "near the lower bound", { 10.0f, 10.5f, 11.0f, 10.999f, 12.0f, 11.5f, 10.25f } },
+        { "out of range", { 5.0f, -3.0f, 1.0e6f, 99.5f } },
+        { "not finite", { 50.5f, nan, 60.25f, inf, -inf, 70.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int blockSize : { 1, 3, 4, 61, 64 })
+        {
+            SCOPED_TRACE (blockSize);
+            auto block = preparedCore (300.0f), single = preparedCore (300.0f);
+            writeNoise (block, 0, 250);
+            writeNoise (single, 0, 250);
+            juce::Random random (blockSize);
+            size_t next = 0;
+            for (int start = 0; start < 2 * block.getBufferLength(); start += blockSize) // across the wrap
+            {
+                std::vector<float> delays ((size_t) blockSize), io ((size_t) blockSize);
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    delays[(size_t) i] = c.delays[next++ % c.delays.size()];
+                    io[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+                }
+                auto expected = io;
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float x = expected[(size_t) i];
+                    expected[(size_t) i] = single.readInterpolated (0, delays[(size_t) i]);
+                    single.write (0, x);
+                }
+                block.readWriteBlock (0, delays.data(), io.data(), blockSize);
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (io[(size_t) i], expected[(size_t) i]) << start + i;
+            }
+        }
+    }
+}
+
 TEST (DriftCore, HalfSampleDelayWeighsNeighboursWithRow128)
 {
     // An impulse placed at each delay the kernel spans: the read at 10.5 returns that tap's weight.

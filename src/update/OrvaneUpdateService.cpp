@@ -235,17 +235,20 @@ std::optional<Version> parseVersion (const juce::String& text)
 
 namespace
 {
-    // Numbers the framework's JSON reader mishandles: it accumulates integers in 64 bits without a
-    // check, so a run of more than 18 digits overflows (undefined behaviour), and after a minus sign
-    // it takes the next character as a digit whatever it is, reading past the end of the text when
-    // the sign is last. No update document needs either; such a document is refused before it is
-    // parsed. Characters inside strings are not numbers and do not count.
+    // Numbers the framework's JSON reader mishandles: it accumulates integers and exponents in
+    // fixed-size integers without a check, so a run of more than 18 digits, or an exponent of more
+    // than 4 digits, overflows (undefined behaviour); and after a minus sign it takes the next
+    // character as a digit whatever it is, reading past the end of the text when the sign is last.
+    // No update document needs any of these; such a document is refused before it is parsed.
+    // Characters inside strings are not numbers and do not count.
     constexpr int kLongestJsonInteger = 18;
+    constexpr int kLongestJsonExponent = 4;
 
     bool hasNumberTheReaderMishandles (const juce::String& text)
     {
-        bool inString = false, escaped = false, afterMinus = false;
+        bool inString = false, escaped = false, afterMinus = false, inExponent = false;
         int run = 0;
+        juce::juce_wchar previous = 0;
         for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         {
             const auto c = *p;
@@ -253,6 +256,7 @@ namespace
             {
                 inString = escaped || c != '"';
                 escaped = !escaped && c == '\\';
+                previous = c;
                 continue;
             }
 
@@ -262,9 +266,18 @@ namespace
 
             afterMinus = c == '-' || (afterMinus && !digit);
             inString = c == '"';
+
+            // An exponent starts at an e after a digit and runs on through its sign and digits.
+            const bool exponentMark = (c == 'e' || c == 'E') && juce::CharacterFunctions::isDigit (previous);
+            inExponent =
+                exponentMark ||
+                (inExponent && (digit || ((c == '+' || c == '-') && (previous == 'e' || previous == 'E'))));
+            if (exponentMark)
+                afterMinus = false;
             run = digit ? run + 1 : 0;
-            if (run > kLongestJsonInteger)
+            if (run > (inExponent ? kLongestJsonExponent : kLongestJsonInteger))
                 return true;
+            previous = c;
         }
         return afterMinus;
     }

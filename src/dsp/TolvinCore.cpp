@@ -131,7 +131,8 @@ void DriftCore::delayBlock (int channel, int delaySamples, const float* in, floa
 // Four samples of readWriteBlock: the four reads first, then the four writes, which gives the same
 // results as long as no read reaches a sample written in the same four, that is, every whole delay is
 // at least 11 (its first tap at delay 4 or more). Returns false, having done nothing, otherwise.
-bool DriftCore::readFour (float* samples, int& writeIndex, const float* delays, float* io) const noexcept
+forcedinline bool DriftCore::readFour (float* samples, int& writeIndex, const float* delays,
+                                       float* io) const noexcept
 {
     using namespace CoreDetail;
     constexpr int kFour = 4;
@@ -159,8 +160,11 @@ bool DriftCore::readFour (float* samples, int& writeIndex, const float* delays, 
     const Vec4 in = load (io);
     const Vec4 out = horizontalSums (terms[0], terms[1], terms[2], terms[3]);
     std::memcpy (io, &out, sizeof (out));
+    const int length = bufferLength; // held apart from writeIndex, which the stores below move
+    int next = writeIndex;
     for (int k = 0; k < kFour; ++k)
-        store (samples, bufferLength, writeIndex, in[k]);
+        store (samples, length, next, in[k]);
+    writeIndex = next;
     return true;
 }
 #endif

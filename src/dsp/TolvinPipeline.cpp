@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace Tolvin
@@ -26,6 +28,7 @@ namespace
 
     // Samples whose motion is computed ahead of their reads; the batch lives on the stack.
     constexpr int kMotionBatch = 64;
+    static_assert (kMotionBatch % 4 == 0, "rows are filled four at a time");
 
     constexpr double kParameterRampSeconds = 0.03;
     constexpr double kModeRampSeconds = 0.15;
@@ -81,11 +84,19 @@ namespace
     };
 
     // A smoother's next values; one that rests gives its target throughout (what getNextValue returns).
+    // A whole row of one value, four at a time (the row's length is a multiple of four).
+    void fillWith (Row& row, float value) noexcept
+    {
+        const float four[] = { value, value, value, value };
+        for (size_t i = 0; i < row.size(); i += std::size (four))
+            std::memcpy (row.data() + i, four, sizeof (four));
+    }
+
     void fillRow (juce::SmoothedValue<float>& smoother, Row& row, int count) noexcept
     {
         if (!smoother.isSmoothing())
         {
-            std::fill (row.begin(), row.begin() + count, smoother.getTargetValue());
+            fillWith (row, smoother.getTargetValue());
             return;
         }
         for (int i = 0; i < count; ++i)
@@ -513,7 +524,7 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
         fillRow (widthSmoothed, b.width, count);
         fillRow (modeBlend, b.blend, count);
         if (excursionSteady)
-            std::fill (b.excursion.begin(), b.excursion.begin() + count, steadyExcursion);
+            fillWith (b.excursion, steadyExcursion);
         else
             for (size_t i = 0; i < (size_t) count; ++i)
                 b.excursion[i] = excursionFor (b.amount[i], b.rate[i]);

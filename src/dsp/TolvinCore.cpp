@@ -160,10 +160,24 @@ forcedinline bool DriftCore::readFour (float* samples, int& writeIndex, const fl
     const Vec4 in = load (io);
     const Vec4 out = horizontalSums (terms[0], terms[1], terms[2], terms[3]);
     std::memcpy (io, &out, sizeof (out));
-    const int length = bufferLength; // held apart from writeIndex, which the stores below move
+    // The four writes go to four slots going down; one reversed store when they neither wrap nor reach
+    // the mirrored slots.
+    const int length = bufferLength; // held apart from writeIndex, which the stores move
     int next = writeIndex;
-    for (int k = 0; k < kFour; ++k)
-        store (samples, length, next, in[k]);
+    const int top = length - 1 - next;
+    if (next + kFour <= length && top - (kFour - 1) >= kMirror)
+    {
+        const Vec4 reversed{ in[3], in[2], in[1], in[0] };
+        std::memcpy (samples + top - (kFour - 1), &reversed, sizeof (reversed));
+        next += kFour;
+        if (next == length)
+            next = 0;
+    }
+    else
+    {
+        for (int k = 0; k < kFour; ++k)
+            store (samples, length, next, in[k]);
+    }
     writeIndex = next;
     return true;
 }

@@ -16,14 +16,14 @@ const juce::String kValueAttribute{ "value" };
 constexpr int kStateVersion = 1;
 constexpr int kNoPreset = -1;
 
-juce::String readUtf8 (const void* data, int sizeInBytes)
+// The framework's XML reader can loop for good on a stray processing instruction or declaration
+// after the start of the text. The documents this processor writes have neither, so any text holding
+// one is refused before it is parsed.
+bool hasMarkupTheReaderMishandles (const juce::String& text)
 {
-    // A negative size would make the framework read until a zero byte, past the caller's buffer;
-    // malformed UTF-8 would make its string and XML classes read past the end of the text.
-    if (data == nullptr || sizeInBytes <= 0 ||
-        !OrvaneText::isValidUtf8 (static_cast<const char*> (data), static_cast<size_t> (sizeInBytes)))
-        return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+    const auto body = text.trimStart();
+    const auto afterDeclaration = body.startsWith ("<?xml") ? body.indexOf ("?>") : 0;
+    return afterDeclaration < 0 || body.indexOf (afterDeclaration, "<?") >= 0 || body.contains ("<!");
 }
 
 // The last usable "PARAM" entry for the ID wins; the default stands in when there is none.
@@ -70,8 +70,8 @@ void TheTolvinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TheTolvinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = juce::parseXML (readUtf8 (data, sizeInBytes));
-    if (xml == nullptr || !xml->hasTagName (kRootTag))
+    const auto xml = Tolvin::StateDocument::read (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
     for (const auto& id : Tolvin::allParameterIDs())
@@ -81,4 +81,22 @@ void TheTolvinAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     const auto index = xml->getIntAttribute (kPresetIndexAttribute, 0);
     currentPresetIndex.store (juce::jlimit (kNoPreset, Tolvin::kNumFactoryPresets - 1, index));
+}
+
+std::unique_ptr<juce::XmlElement> Tolvin::StateDocument::read (const void* data, int sizeInBytes)
+{
+    // A negative size would make the framework read until a zero byte, past the caller's buffer;
+    // malformed UTF-8 would make its string and XML classes read past the end of the text.
+    if (data == nullptr || sizeInBytes <= 0 ||
+        !OrvaneText::isValidUtf8 (static_cast<const char*> (data), static_cast<size_t> (sizeInBytes)))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+    if (hasMarkupTheReaderMishandles (text))
+        return {};
+
+    auto xml = juce::parseXML (text);
+    if (xml == nullptr || !xml->hasTagName (kRootTag))
+        return {};
+    return xml;
 }

@@ -121,6 +121,12 @@ TEST (State, RejectedBlocksChangeNothing)
         "<TheTolvinState presetIndex=\"7\"><PARAM i\xa0=\"driftRate\xff\xff\xff\xff<?xml "
         "version=\"1.0\"?><TheTolvinState presetIndex=\"2\"/>";
     const std::string cutCharacter = valid + "\xc9";
+    // Found by fuzzing: a declaration after the start sent the framework's XML reader into an endless
+    // loop. Nothing this processor writes holds one, nor a comment.
+    const std::string lateDeclaration =
+        "<thetolvinstate presetIndex=\"-5\"><PARAM id=\"driftMix\" value=\"<?xml "
+        "version=\"1.0\x1e\x1e\"/><PARAM id=\"driftAmount\" value=\"2\"/>";
+    const std::string comment = "<TheTolvinState presetIndex=\"2\"><!-- note --></TheTolvinState>";
     const Case cases[] = {
         { "null", nullptr, 100 },
         { "size 0", valid.data(), 0 },
@@ -132,6 +138,8 @@ TEST (State, RejectedBlocksChangeNothing)
         { "truncated", valid.data(), (int) valid.size() / 2 },
         { "malformed UTF-8", malformed.data(), (int) malformed.size() },
         { "cut character at the end", cutCharacter.data(), (int) cutCharacter.size() },
+        { "declaration inside the document", lateDeclaration.data(), (int) lateDeclaration.size() },
+        { "comment", comment.data(), (int) comment.size() },
     };
 
     for (const auto& c : cases)

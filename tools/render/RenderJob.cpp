@@ -20,7 +20,6 @@ namespace TolvinRender
 namespace
 {
     constexpr const char* kProgramName = "tolvin-render";
-    const juce::String kStateRootTag{ Tolvin::StateDocument::rootTag };
     constexpr juce::int64 kMaxStateBytes = 1 << 20; // a real state is well under a kilobyte
     constexpr int kMaxTextLength = 1024;            // for the parameters' value texts: no truncation
     constexpr int kProgressBarWidth = 40;
@@ -279,9 +278,7 @@ namespace
 
         // The processor ignores foreign documents silently; here the user must hear about it.
         const auto size = static_cast<int> (data.getSize());
-        const auto xml =
-            juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), size));
-        if (xml == nullptr || !xml->hasTagName (kStateRootTag))
+        if (Tolvin::StateDocument::read (data.getData(), size) == nullptr)
             return fail (quoted (file) + " is not a saved state of The Tolvin");
 
         processor.setStateInformation (data.getData(), size);

@@ -9,6 +9,7 @@ packages=(
     libflac-dev libvorbis-dev    # the renderer reads FLAC/Ogg; Debian's JUCE needs them linked explicitly
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-manrope                # stand-in typeface embedded when the house fonts are absent
+    fonts-dejavu-core            # the platform's default sans and monospaced faces
     xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
     lilv-utils sordi lv2-dev jalv jackd2 sox
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
@@ -33,4 +34,4 @@ export DEBIAN_FRONTEND=noninteractive
 # jackd2 asks about real-time priority otherwise.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
 $SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+$SUDO apt-get install -y -q "${missing[@]}"

@@ -10,8 +10,8 @@ constexpr int kKnobWidth = 92;
 constexpr int kKnobHeight = 52;
 }
 
-TolvinCompactCard::TolvinCompactCard (juce::AudioProcessorValueTreeState& apvts, Config config)
-    : TolvinKnobCard (apvts, std::move (config),
+TolvinCompactCard::TolvinCompactCard (juce::AudioProcessorValueTreeState& apvts, Config cardConfig)
+    : TolvinKnobCard (apvts, std::move (cardConfig),
                       { .captionFontHeight = 9.0f,
                         .captionHeight = kCaptionHeight,
                         .valueFontHeight = 11.0f,

@@ -8,8 +8,8 @@ constexpr int kValueHeight = 18;
 constexpr int kKnobSideInset = 2;
 }
 
-TolvinParameterCard::TolvinParameterCard (juce::AudioProcessorValueTreeState& apvts, Config config)
-    : TolvinKnobCard (apvts, std::move (config),
+TolvinParameterCard::TolvinParameterCard (juce::AudioProcessorValueTreeState& apvts, Config cardConfig)
+    : TolvinKnobCard (apvts, std::move (cardConfig),
                       { .captionFontHeight = 10.5f,
                         .captionHeight = kCaptionHeight,
                         .valueFontHeight = 12.5f,

@@ -1,7 +1,7 @@
 #include "editor/OrvaneTooltipWindow.h"
 
-OrvaneTooltipWindow::OrvaneTooltipWindow (juce::Component* parentComponent, int millisecondsBeforeTipAppears)
-    : juce::TooltipWindow (parentComponent, millisecondsBeforeTipAppears)
+OrvaneTooltipWindow::OrvaneTooltipWindow (juce::Component* parent, int delayBeforeTipMs)
+    : juce::TooltipWindow (parent, delayBeforeTipMs)
 {
 }
 

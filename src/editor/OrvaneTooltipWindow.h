@@ -8,7 +8,7 @@
 class OrvaneTooltipWindow final : public juce::TooltipWindow
 {
 public:
-    OrvaneTooltipWindow (juce::Component* parentComponent, int millisecondsBeforeTipAppears);
+    OrvaneTooltipWindow (juce::Component* parent, int delayBeforeTipMs);
     ~OrvaneTooltipWindow() override;
 
     juce::String getTipFor (juce::Component& component) override;

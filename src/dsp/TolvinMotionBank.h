@@ -4,6 +4,7 @@
 // Audio thread: no allocation; a lane's random draw happens where the scalar code would make it.
 #pragma once
 
+#include "dsp/TolvinCore.h"
 #include "dsp/TolvinEngine.h"
 
 #include <array>
@@ -19,28 +20,13 @@
 
 namespace Tolvin::DriftEngine::Bank
 {
-typedef float Float4 __attribute__ ((vector_size (16)));
-typedef std::int32_t Mask4 __attribute__ ((vector_size (16)));
+// The core's four-float vector helpers, under the names the generators use.
+using Float4 = CoreDetail::Vec4;
+using Mask4 = CoreDetail::Int4;
 using Lanes = std::array<float, 4>; // one value per generator, in bank order
-
-inline Float4 splat (float x) noexcept
-{
-    return Float4{ x, x, x, x };
-}
-
-inline Float4 select (Mask4 where, Float4 a, Float4 b) noexcept
-{
-    return (Float4) ((where & (Mask4) a) | (~where & (Mask4) b));
-}
-
-inline bool any (Mask4 m) noexcept
-{
-#if defined(__SSE__)
-    return _mm_movemask_ps ((__m128) m) != 0;
-#else
-    return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
-#endif
-}
+using CoreDetail::any;
+using CoreDetail::select;
+using CoreDetail::splat;
 
 // phase += increment; 1 is taken off once where it reached 1 (x − 0 is x, so other lanes keep theirs).
 forcedinline Float4 advanced (Float4 phase, Float4 increment) noexcept

@@ -19,6 +19,11 @@ target_link_libraries (tolvin_test_support PUBLIC GTest::gtest)
 tolvin_our_sources (tests/common/TestMain.cpp)
 
 set (TOLVIN_SPECIAL_TEST_DIRS common host fuzz)
+# The allocation guard of tests/realtime replaces the global operator new and delete, which
+# ThreadSanitizer's runtime defines itself; that area's checks run in the other trees.
+if (TOLVIN_SANITIZER STREQUAL "thread")
+    list (APPEND TOLVIN_SPECIAL_TEST_DIRS realtime)
+endif ()
 file (GLOB TOLVIN_TEST_AREAS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*")
 foreach (area IN LISTS TOLVIN_TEST_AREAS)
     if (NOT IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}" OR area IN_LIST TOLVIN_SPECIAL_TEST_DIRS)

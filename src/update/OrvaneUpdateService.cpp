@@ -267,8 +267,9 @@ namespace
             afterMinus = c == '-' || (afterMinus && !digit);
             inString = c == '"';
 
-            // An exponent starts at an e after a digit and runs on through its sign and digits.
-            const bool exponentMark = (c == 'e' || c == 'E') && juce::CharacterFunctions::isDigit (previous);
+            // An exponent starts at an e after a digit or a point and runs on through its sign and digits.
+            const bool exponentMark =
+                (c == 'e' || c == 'E') && (juce::CharacterFunctions::isDigit (previous) || previous == '.');
             inExponent =
                 exponentMark ||
                 (inExponent && (digit || ((c == '+' || c == '-') && (previous == 'e' || previous == 'E'))));

@@ -2,7 +2,6 @@
 // and a document that is not ours changes nothing.
 #include "processor/PluginProcessor.h"
 #include "processor/StatePersistence.h"
-#include "update/OrvaneText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,19 +16,19 @@ std::vector<float> snapshot (TheTolvinAudioProcessor& p)
     return values;
 }
 
+// Whether the processor accepts the bytes as a state document at all.
 bool isOurDocument (const uint8_t* data, size_t size)
 {
-    if (size == 0 || data[0] == 0 || !OrvaneText::isValidUtf8 (reinterpret_cast<const char*> (data), size))
-        return false;
-    const auto xml =
-        juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
-    return xml != nullptr && xml->hasTagName (Tolvin::StateDocument::rootTag);
+    return Tolvin::StateDocument::read (data, (int) size) != nullptr;
 }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Kept for the life of the process: destroying it from the exit handlers, after the framework's
+    // own statics, frees its shutdown list twice.
+    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
     return 0;
 }
 

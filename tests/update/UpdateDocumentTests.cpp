@@ -80,6 +80,7 @@ TEST (UpdateDocument, IntegersTooLongForTheJsonReaderAreRefused)
         { "five-digit exponent", R"({"product":"the-tolvin","latestStable":"1.2.0","x":1e10000})",
           CheckState::unavailable },
         { "huge exponent (fuzz)", "[[99999e900000000000.0]]", CheckState::unavailable },
+        { "huge exponent after a point (fuzz)", "[[5555000.e5011387052]]", CheckState::unavailable },
         { "minus before a brace", R"({"product":"the-tolvin","latestStable":"1.2.0","n":-})",
           CheckState::unavailable },
         { "minus inside a string", R"({"product":"the-tolvin","latestStable":"1.2.0","h":"-"})",

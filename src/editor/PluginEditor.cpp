@@ -39,10 +39,6 @@ constexpr int kCompactBottomY = 202;
 constexpr int kCompactWidth = 100;
 constexpr int kCompactHeight = 88;
 
-constexpr float kFocusRingInset = 0.6f;
-constexpr float kFocusRingCorner = 3.0f;
-constexpr float kFocusRingThickness = 1.2f;
-constexpr juce::uint8 kFocusRingAlpha = 0x8C;
 constexpr juce::uint8 kVeilAlpha = 0x8C; // 55 % black over everything while bypassed
 
 // Background texture. Counts scale with the area against a reference of 952 × 560.
@@ -343,12 +339,7 @@ void TheTolvinAudioProcessorEditor::Faceplate::paintOverChildren (juce::Graphics
 {
     if (bypassFocusRingVisible)
     {
-        const auto bounds = bypassButton.getBounds().toFloat();
-        g.setColour (PellithPalette::faceplateLabel.withAlpha (kFocusRingAlpha));
-        g.drawRoundedRectangle (bounds.getX() + kFocusRingInset, bounds.getY() + kFocusRingInset,
-                                juce::jmax (0.0f, bounds.getWidth() - 2.0f * kFocusRingInset),
-                                juce::jmax (0.0f, bounds.getHeight() - 2.0f * kFocusRingInset),
-                                kFocusRingCorner, kFocusRingThickness);
+        PellithLookAndFeel::drawFocusRing (g, bypassButton.getBounds().toFloat());
     }
 
     // The veil lies over every child, so the whole faceplate reads as inactive.

@@ -3,6 +3,7 @@
 #include "editor/PressableAccessibility.h"
 #include "processor/PluginProcessor.h"
 #include "style/Fonts.h"
+#include "style/PellithLookAndFeel.h"
 #include "style/PellithPalette.h"
 
 namespace Tolvin
@@ -19,11 +20,6 @@ namespace
     constexpr float kChevronHalfHeight = 5.0f;
     constexpr float kChevronThickness = 1.3f;
     constexpr juce::uint8 kChevronIdleAlpha = 0xB2;
-
-    constexpr float kFocusRingInset = 0.6f;
-    constexpr float kFocusRingCorner = 3.0f;
-    constexpr float kFocusRingThickness = 1.2f;
-    constexpr juce::uint8 kFocusRingAlpha = 0x8C;
 
     const juce::String kTooltip{
         "Factory presets are starting points. Click the name for the list, or use the "
@@ -267,10 +263,7 @@ void TolvinPresetStrip::paint (juce::Graphics& g)
 
     if (showFocusRing)
     {
-        g.setColour (PellithPalette::faceplateLabel.withAlpha (kFocusRingAlpha));
-        g.drawRoundedRectangle (
-            kFocusRingInset, kFocusRingInset, juce::jmax (0.0f, w - 2.0f * kFocusRingInset),
-            juce::jmax (0.0f, h - 2.0f * kFocusRingInset), kFocusRingCorner, kFocusRingThickness);
+        PellithLookAndFeel::drawFocusRing (g, { 0.0f, 0.0f, w, h });
     }
 }
 

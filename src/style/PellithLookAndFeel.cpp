@@ -554,3 +554,16 @@ void PellithLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& tex
 
     layoutTooltipText (text).draw (g, { 0.0f, 0.0f, w, h });
 }
+
+void PellithLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> bounds)
+{
+    constexpr float kInset = 0.6f;
+    constexpr float kCorner = 3.0f;
+    constexpr float kThickness = 1.2f;
+    constexpr juce::uint8 kAlpha = 0x8C;
+
+    g.setColour (PellithPalette::faceplateLabel.withAlpha (kAlpha));
+    g.drawRoundedRectangle (bounds.getX() + kInset, bounds.getY() + kInset,
+                            juce::jmax (0.0f, bounds.getWidth() - 2.0f * kInset),
+                            juce::jmax (0.0f, bounds.getHeight() - 2.0f * kInset), kCorner, kThickness);
+}

@@ -10,6 +10,9 @@ public:
     // A toggle button whose properties hold true under this name is drawn as the bypass switch.
     static constexpr const char* bypassStyleProperty = "orvaneBypassStyle";
 
+    // The keyboard focus ring of the faceplate's rectangular controls, drawn just inside `bounds`.
+    static void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> bounds);
+
     PellithLookAndFeel();
     ~PellithLookAndFeel() override;
 

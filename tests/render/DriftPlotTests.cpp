@@ -87,7 +87,8 @@ TEST (DriftPlot, ToolWritesThePlotBesideTheAudio)
     };
 
     const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("tolvin-plot-test", {}, false);
+                         .getChildFile ("tolvin-plot-test-" +
+                                        juce::Uuid().toString()); // unique across parallel test processes
     ASSERT_TRUE (dir.createDirectory().wasOk());
 
     for (const auto& c : cases)

@@ -134,7 +134,8 @@ protected:
     void SetUp() override
     {
         dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("tolvin-render-test", {}, false);
+                  .getChildFile ("tolvin-render-test-" +
+                                 juce::Uuid().toString()); // unique across parallel test processes
         ASSERT_TRUE (dir.createDirectory().wasOk());
     }
 

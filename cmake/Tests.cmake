@@ -18,8 +18,13 @@ target_include_directories (tolvin_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_D
 target_link_libraries (tolvin_test_support PUBLIC GTest::gtest)
 tolvin_our_sources (tests/common/TestMain.cpp)
 
+# The allocation guard replaces the global allocation functions of whichever executable links it.
+add_library (tolvin_allocation_guard OBJECT tests/common/AllocationGuard.cpp)
+target_include_directories (tolvin_allocation_guard PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+tolvin_our_sources (tests/common/AllocationGuard.cpp)
+
 set (TOLVIN_SPECIAL_TEST_DIRS common host fuzz)
-# The allocation guard of tests/realtime replaces the global operator new and delete, which
+# The allocation guard replaces the global operator new and delete, which
 # ThreadSanitizer's runtime defines itself; that area's checks run in the other trees.
 if (TOLVIN_SANITIZER STREQUAL "thread")
     list (APPEND TOLVIN_SPECIAL_TEST_DIRS realtime)
@@ -41,6 +46,10 @@ foreach (area IN LISTS TOLVIN_TEST_AREAS)
     gtest_discover_tests (${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                           PROPERTIES LABELS ${area} TIMEOUT 300)
 endforeach ()
+
+if (TARGET tolvin_realtime_tests)
+    target_link_libraries (tolvin_realtime_tests PRIVATE tolvin_allocation_guard)
+endif ()
 
 if (TOLVIN_SANITIZER STREQUAL "fuzzer")
     add_subdirectory (tests/fuzz)

@@ -46,6 +46,7 @@ TheTolvinAudioProcessor::TheTolvinAudioProcessor()
     , mixValue (rawValue (apvts, Tolvin::ParamIDs::driftMix))
     , bypassValue (rawValue (apvts, Tolvin::ParamIDs::bypass))
     , bypassParameter (apvts.getParameter (Tolvin::ParamIDs::bypass))
+    , lv2HostBypass (std::make_unique<Tolvin::HostBypassRelay> (*bypassParameter))
 {
 }
 
@@ -125,6 +126,11 @@ void TheTolvinAudioProcessor::reset()
 
 juce::AudioProcessorParameter* TheTolvinAudioProcessor::getBypassParameter() const
 {
+    // The LV2 wrapper sets its bypass parameter on every run; the relay keeps that from reaching
+    // the real one unless the host's bypass changed. Other wrappers write only changes themselves.
+    if (wrapperType == wrapperType_LV2)
+        return lv2HostBypass.get();
+
     return bypassParameter;
 }
 

@@ -4,10 +4,12 @@
 
 #include "dsp/TolvinPipeline.h"
 #include "processor/FactoryPresets.h"
+#include "processor/HostBypassRelay.h"
 #include "processor/Parameters.h"
 
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
 
 class TheTolvinAudioProcessor final : public juce::AudioProcessor
 {
@@ -73,6 +75,7 @@ private:
     std::atomic<float>* mixValue = nullptr;
     std::atomic<float>* bypassValue = nullptr;
     juce::RangedAudioParameter* bypassParameter = nullptr;
+    const std::unique_ptr<Tolvin::HostBypassRelay> lv2HostBypass; // what the LV2 wrapper gets as bypass
 
 public:
     // -1 for none, 0 … 4 for a factory preset; written by recall and restore, read by the editor.

@@ -1,6 +1,7 @@
 #include "HostSupport.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace HostSupport
 {
@@ -49,6 +50,40 @@ std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& form
         return {};
 
     return std::unique_ptr<juce::PluginDescription> (found.removeAndReturn (0));
+}
+
+std::unique_ptr<juce::AudioPluginInstance>
+load (juce::AudioPluginFormat& format, const juce::String& identifier, double sampleRate, int blockSize)
+{
+    const auto description = describe (format, identifier);
+    if (description == nullptr)
+    {
+        ADD_FAILURE() << "no single plug-in at " << identifier;
+        return {};
+    }
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+    EXPECT_NE (instance, nullptr) << identifier << ": " << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (1024) == name)
+            return *p;
+
+    ADD_FAILURE() << "no parameter named " << name;
+    static juce::AudioParameterFloat missing ({ "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f);
+    return missing;
+}
+
+void setThroughHost (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
 }
 
 bool waitUntil (const std::function<bool()>& condition)

@@ -23,6 +23,16 @@ std::unique_ptr<juce::AudioPluginFormat> makeLv2();
 std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format,
                                                    const juce::String& identifier);
 
+// A new instance of the single plug-in found under the identifier; a test failure if none loads.
+std::unique_ptr<juce::AudioPluginInstance>
+load (juce::AudioPluginFormat& format, const juce::String& identifier, double sampleRate, int blockSize);
+
+// The hosted instance's parameter with this name; a test failure (and a stand-in) if there is none.
+juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name);
+
+// A change as a DAW makes it: one gesture, the normalised value, listeners told.
+void setThroughHost (juce::AudioProcessorParameter& parameter, float normalised);
+
 // Runs the host's message loop until the condition holds or a few seconds have passed.
 bool waitUntil (const std::function<bool()>& condition);
 

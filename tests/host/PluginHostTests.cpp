@@ -87,26 +87,9 @@ std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
 }
 
 //==============================================================================
+using HostSupport::parameterNamed;
+using HostSupport::setThroughHost;
 using HostSupport::waitUntil;
-
-juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (1024) == name)
-            return *p;
-
-    ADD_FAILURE() << "no parameter named " << name;
-    static juce::AudioParameterFloat missing ({ "missing", 1 }, "missing", 0.0f, 1.0f, 0.0f);
-    return missing;
-}
-
-// A change as a DAW makes it: one gesture, the normalised value, listeners told.
-void setThroughHost (juce::AudioProcessorParameter& parameter, float normalised)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (normalised);
-    parameter.endChangeGesture();
-}
 
 std::map<juce::String, juce::String> parameterTexts (juce::AudioPluginInstance& instance)
 {

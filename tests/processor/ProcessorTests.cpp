@@ -165,3 +165,73 @@ TEST (Processor, AtZeroDriftAnImpulseArrivesAfterExactlyTheLatency)
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR (out[i], i == (size_t) latency ? 1.0f : 0.0f, 1.0e-6f) << "sample " << i;
 }
+
+TEST (Processor, PassesOnlyTheLv2HostsOwnBypassChanges)
+{
+    // The LV2 wrapper writes the host's bypass into getBypassParameter() before every run. The
+    // plug-in's Bypass must follow the host's changes, keep the editor's between them, and no
+    // unchanged value may be announced to the host.
+    enum class Source
+    {
+        hostRun,
+        editor
+    };
+    const struct
+    {
+        Source source;
+        float value;
+        bool bypassed;
+        int announcedSoFar;
+    } steps[] = {
+        { Source::hostRun, 0.0f, false, 0 }, { Source::hostRun, 0.0f, false, 0 },
+        { Source::hostRun, 1.0f, true, 1 },  { Source::hostRun, 1.0f, true, 1 },
+        { Source::editor, 0.0f, false, 2 },  { Source::hostRun, 1.0f, false, 2 },
+        { Source::hostRun, 0.0f, false, 2 }, { Source::editor, 1.0f, true, 3 },
+        { Source::hostRun, 0.0f, true, 3 },  { Source::hostRun, 1.0f, true, 3 },
+        { Source::hostRun, 0.0f, false, 4 },
+    };
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    TheTolvinAudioProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    auto* plugInBypass = p.apvts.getParameter (Tolvin::ParamIDs::bypass);
+    auto* wrapperBypass = p.getBypassParameter();
+    ASSERT_NE (wrapperBypass, nullptr);
+    ASSERT_NE (wrapperBypass, plugInBypass);
+
+    struct Announcements final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        int count = 0;
+    } announced;
+    p.addListener (&announced);
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        const auto& step = steps[i];
+        SCOPED_TRACE ("step " + std::to_string (i));
+        auto* written = step.source == Source::hostRun ? wrapperBypass : plugInBypass;
+        written->setValueNotifyingHost (step.value);
+
+        EXPECT_EQ (plugInBypass->getValue() >= 0.5f, step.bypassed);
+        EXPECT_EQ (announced.count, step.announcedSoFar);
+    }
+
+    p.removeListener (&announced);
+}
+
+TEST (Processor, OffersItsOwnBypassToEveryOtherWrapper)
+{
+    for (const auto type :
+         { juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_VST3,
+           juce::AudioProcessor::wrapperType_AudioUnit, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        SCOPED_TRACE (static_cast<int> (type));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        TheTolvinAudioProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter (Tolvin::ParamIDs::bypass));
+    }
+}

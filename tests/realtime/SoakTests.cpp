@@ -1,8 +1,8 @@
 // Ten minutes of audio per sample rate, as fast as the machine goes, with automation and bypass
 // changes at random block boundaries and host blocks up to twice the prepared size.
+#include "common/AllocationGuard.h"
 #include "common/KernelBounds.h"
 #include "processor/PluginProcessor.h"
-#include "realtime/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,6 +1,7 @@
 // Counts heap allocations and frees made by the current thread while armed. The global operator
-// new/delete (and, on glibc without sanitizers, malloc/free) of this test executable are replaced
-// in AllocationGuard.cpp.
+// new/delete (and, on glibc without sanitizers, malloc/free) of the executable that links
+// AllocationGuard.cpp are replaced; an executable that also exports them dynamically sees the
+// allocations of the plug-ins it loads as well.
 #pragma once
 
 namespace TolvinTest

@@ -1,6 +1,7 @@
-#include "realtime/AllocationGuard.h"
+#include "common/AllocationGuard.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -27,16 +28,31 @@ thread_local bool armed = false;
 thread_local long allocations = 0;
 thread_local long frees = 0;
 
+// TOLVIN_ALLOCATION_TRAP=1 stops a debugger at every counted allocation or free, to show who made it.
+bool trapping = false;
+
+void caught() noexcept
+{
+    if (trapping)
+        std::raise (SIGTRAP);
+}
+
 void noteAllocation() noexcept
 {
     if (armed)
+    {
         ++allocations;
+        caught();
+    }
 }
 
 void noteFree (const void* p) noexcept
 {
     if (armed && p != nullptr)
+    {
         ++frees;
+        caught();
+    }
 }
 }
 
@@ -204,6 +220,8 @@ namespace TolvinTest
 AllocationGuard::AllocationGuard()
     : before{ allocations, frees }
 {
+    static const bool trapRequested = std::getenv ("TOLVIN_ALLOCATION_TRAP") != nullptr;
+    trapping = trapRequested;
     armed = true;
 }
 

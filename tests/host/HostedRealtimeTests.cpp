@@ -1,0 +1,318 @@
+// The audio thread's rules, checked on the built binaries as a host runs them. This executable
+// exports its allocation functions, so the plug-in binds to them: every allocation or free made
+// while a block is processed counts, the format wrapper's and the hosting code's included.
+#include "common/AllocationGuard.h"
+#include "HostSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+using TolvinTest::AllocationGuard;
+using TolvinTest::HeapEvents;
+
+namespace
+{
+constexpr double kSampleRates[] = { 44100.0, 48000.0, 96000.0 };
+constexpr int kPreparedBlocks[] = { 64, 512, 1024 };
+constexpr int kQuietBlocks = 100;
+constexpr int kBlocksPerMessageSlice = 16; // how often the message thread gets a short turn
+constexpr int kBlocksPerRestore = 40;
+constexpr int kSettleMs = 100;
+// After a restore the message thread gets one tick of the hosting's 60 Hz timer, as it would in a
+// DAW: the framework's LV2 hosting queues the plug-in's (real) parameter reports for its editor and
+// empties that queue on the tick; a host that never let it run would grow the queue itself.
+constexpr int kHostTimerTickMs = 20;
+
+// What the host does on its message thread between two blocks, in turn; every kBlocksPerRestore-th
+// block it restores the saved state instead.
+enum class HostAction
+{
+    moveParameter,
+    toggleBypass,
+    restoreState,
+    nothing,
+};
+constexpr std::array kActionCycle{ HostAction::moveParameter, HostAction::toggleBypass, HostAction::nothing,
+                                   HostAction::moveParameter };
+
+// Named alike in both formats; each move takes the next normalised value.
+const char* const kMovedParameters[] = { "Drift", "Speed", "Flutter", "Width", "Mix", "Mode" };
+constexpr float kMoveValues[] = { 0.0f, 0.8f, 0.25f, 1.0f, 0.55f };
+
+struct RealtimeFormat
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
+    juce::String identifier;
+};
+
+const RealtimeFormat kRealtimeFormats[] = {
+    { "VST3", HostSupport::makeVst3, HostSupport::vst3Bundle() },
+    { "LV2", HostSupport::makeLv2, TOLVIN_LV2_URI },
+};
+
+std::string formatName (const ::testing::TestParamInfo<RealtimeFormat>& info)
+{
+    return info.param.name;
+}
+
+[[maybe_unused]] void PrintTo (const RealtimeFormat& format, std::ostream* os)
+{
+    *os << format.name;
+}
+
+// The first block that touched the heap, for the failure message.
+struct Offence
+{
+    HeapEvents events;
+    int blockSize = 0;
+    HostAction before = HostAction::nothing;
+};
+
+const char* actionName (HostAction action)
+{
+    switch (action)
+    {
+        case HostAction::moveParameter:
+            return "a parameter change";
+        case HostAction::toggleBypass:
+            return "a host bypass change";
+        case HostAction::restoreState:
+            return "a state restore";
+        case HostAction::nothing:
+            break;
+    }
+    return "nothing";
+}
+
+// Drives one prepared instance through blocks of every size up to the prepared one, doing the
+// host's work between blocks and counting the heap traffic of each block alone.
+class ArmedSession
+{
+public:
+    ArmedSession (juce::AudioPluginInstance& instanceIn, double sampleRateIn, int preparedBlockIn)
+        : instance (instanceIn)
+        , sampleRate (sampleRateIn)
+        , preparedBlock (preparedBlockIn)
+        , buffer (std::max (instanceIn.getTotalNumInputChannels(), instanceIn.getTotalNumOutputChannels()),
+                  preparedBlockIn)
+    {
+        instance.prepareToPlay (sampleRate, preparedBlock);
+        instance.getStateInformation (savedState);
+    }
+
+    ~ArmedSession() { instance.releaseResources(); }
+
+    std::optional<Offence> run()
+    {
+        // One block unarmed first: the framework's VST3 hosting (this test's side, not the plug-in)
+        // sizes its channel-pointer lists on its first process call.
+        fillInput (preparedBlock);
+        instance.processBlock (buffer, midi);
+
+        std::optional<Offence> first;
+        auto action = HostAction::nothing;
+
+        for (int size = 1; size <= preparedBlock; ++size)
+        {
+            fillInput (size);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), size);
+
+            HeapEvents events;
+            {
+                const AllocationGuard guard;
+                instance.processBlock (block, midi);
+                events = guard.events();
+            }
+
+            if ((events.allocations != 0 || events.frees != 0) && !first)
+                first = Offence{ events, size, action };
+
+            action = size % kBlocksPerRestore == 0
+                         ? HostAction::restoreState
+                         : kActionCycle[static_cast<size_t> (size) % kActionCycle.size()];
+            perform (action);
+
+            if (action == HostAction::restoreState)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (kHostTimerTickMs);
+            else if (size % kBlocksPerMessageSlice == 0)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        return first;
+    }
+
+private:
+    void fillInput (int size)
+    {
+        constexpr double kToneHz = 330.0;
+        constexpr float kLevel = 0.5f;
+        const auto step = juce::MathConstants<double>::twoPi * kToneHz / sampleRate;
+
+        for (int i = 0; i < size; ++i, phase += step)
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.setSample (c, i, kLevel * static_cast<float> (std::sin (phase)));
+    }
+
+    void perform (HostAction action)
+    {
+        switch (action)
+        {
+            case HostAction::moveParameter:
+            {
+                const auto* name = kMovedParameters[moves % std::size (kMovedParameters)];
+                const auto value = kMoveValues[moves % std::size (kMoveValues)];
+                HostSupport::setThroughHost (HostSupport::parameterNamed (instance, name), value);
+                ++moves;
+                break;
+            }
+            case HostAction::toggleBypass:
+                if (auto* bypass = instance.getBypassParameter())
+                    HostSupport::setThroughHost (*bypass, bypass->getValue() >= 0.5f ? 0.0f : 1.0f);
+                break;
+            case HostAction::restoreState:
+                instance.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
+                break;
+            case HostAction::nothing:
+                break;
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    double sampleRate;
+    int preparedBlock;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    juce::MemoryBlock savedState;
+    double phase = 0.0;
+    size_t moves = 0;
+};
+
+// Counts the parameter changes the plug-in reports to its host.
+class ChangeCounter final : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++changes;
+        lastIndex = index;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    int changes = 0;
+    int lastIndex = -1;
+};
+
+class HostedRealtime : public ::testing::TestWithParam<RealtimeFormat>
+{
+protected:
+    void SetUp() override { format = GetParam().makeFormat(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize)
+    {
+        return HostSupport::load (*format, GetParam().identifier, sampleRate, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+};
+
+//==============================================================================
+TEST (HostedAllocationGuard, SeesAllocationsMadeInsideALoadedSharedObject)
+{
+    // Without the exported allocation functions a loaded binary binds to the C and C++ runtimes'
+    // own, and a guard in this executable would see nothing of what the plug-in does.
+    ASSERT_TRUE (TolvinTest::countsMalloc());
+
+    juce::DynamicLibrary probe;
+    ASSERT_TRUE (probe.open (TOLVIN_ALLOCATING_PROBE)) << TOLVIN_ALLOCATING_PROBE;
+
+    for (const auto* entry : { "tolvinProbeProcessWithNew", "tolvinProbeProcessWithMalloc" })
+    {
+        SCOPED_TRACE (entry);
+        using Process = void (*) (float*, int);
+        const auto process = reinterpret_cast<Process> (probe.getFunction (entry));
+        ASSERT_NE (process, nullptr);
+
+        std::array<float, 64> samples{};
+        HeapEvents events;
+        {
+            const AllocationGuard guard;
+            process (samples.data(), static_cast<int> (samples.size()));
+            events = guard.events();
+        }
+        EXPECT_GE (events.allocations, 1);
+        EXPECT_GE (events.frees, 1);
+    }
+}
+
+TEST_P (HostedRealtime, NeverTouchesTheHeapWhileProcessing)
+{
+    for (const auto rate : kSampleRates)
+        for (const auto prepared : kPreparedBlocks)
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, prepared for " + std::to_string (prepared));
+            auto instance = load (rate, prepared);
+            ASSERT_NE (instance, nullptr);
+            ASSERT_NE (instance->getBypassParameter(), nullptr);
+
+            ArmedSession session (*instance, rate, prepared);
+            const auto offence = session.run();
+
+            if (offence)
+                ADD_FAILURE() << offence->events.allocations << " allocation(s) and " << offence->events.frees
+                              << " free(s) in a block of " << offence->blockSize << " samples after "
+                              << actionName (offence->before) << " (the first such block)";
+        }
+}
+
+TEST_P (HostedRealtime, ReportsNoParameterChangeThatDidNotHappen)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 512;
+
+    auto instance = load (kRate, kBlock);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (kRate, kBlock);
+
+    juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), kBlock);
+    juce::MidiBuffer midi;
+    const auto play = [&] (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kSettleMs);
+    };
+
+    play (1); // whatever a fresh instance announces once
+    ChangeCounter counter;
+    instance->addListener (&counter);
+
+    play (kQuietBlocks);
+    EXPECT_EQ (counter.changes, 0) << "last reported: parameter " << counter.lastIndex;
+
+    // A real change still arrives: the host bypasses, and the plug-in's own Bypass follows.
+    auto& hostBypass = *instance->getBypassParameter();
+    HostSupport::setThroughHost (hostBypass, 1.0f);
+    play (1);
+    juce::StringArray bypassTexts;
+    for (auto* p : instance->getParameters())
+        if (p->getName (1024) == "Bypass")
+            bypassTexts.add (p->getCurrentValueAsText());
+    EXPECT_FALSE (bypassTexts.isEmpty());
+    EXPECT_FALSE (bypassTexts.contains ("Off")) << bypassTexts.joinIntoString (", ");
+
+    instance->removeListener (&counter);
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedRealtime, ::testing::ValuesIn (kRealtimeFormats), formatName);
+}

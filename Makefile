@@ -24,8 +24,14 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Every test: the suite in the main tree (host tests of the built binaries included), the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzzer for a short fixed time
+# from the committed corpus.
+TEST_FUZZ_SECONDS ?= 20
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 demo: build
 	scripts/demo.sh $(BUILD_DIR)
@@ -48,15 +54,16 @@ install: build
 	install -m 755 "$(ARTEFACTS)/Standalone/The Tolvin" "$(BIN_DIR)/the-tolvin"
 	@echo "Installed VST3 to $(VST3_DIR), LV2 to $(LV2_DIR), standalone to $(BIN_DIR)/the-tolvin"
 
-# Sanitizer trees: the unit, stress and soak tests under clang's sanitizers, each in its own tree.
+# Sanitizer trees: the unit, stress and soak tests under clang's sanitizers, each in its own tree;
+# the address tree also builds the fuzzers.
 SANITIZER_CMAKE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 export ASAN_OPTIONS  ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS  ?= halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp
 export LSAN_OPTIONS  ?= suppressions=$(CURDIR)/tests/lsan.supp
 
-build-asan/CMakeCache.txt build-tsan/CMakeCache.txt build-fuzz/CMakeCache.txt:
-	cmake -S . -B $(@D) $(SANITIZER_CMAKE) -DTOLVIN_SANITIZER=$(subst build-,,$(subst asan,address,$(subst tsan,thread,$(subst fuzz,fuzzer,$(@D))))) $(CMAKE_FLAGS)
+build-asan/CMakeCache.txt build-tsan/CMakeCache.txt:
+	cmake -S . -B $(@D) $(SANITIZER_CMAKE) -DTOLVIN_SANITIZER=$(subst build-,,$(subst asan,address,$(subst tsan,thread,$(@D)))) $(CMAKE_FLAGS)
 
 test-asan: deps build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
@@ -67,9 +74,9 @@ test-tsan: deps build-tsan/CMakeCache.txt
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60
-fuzz: deps build-fuzz/CMakeCache.txt
-	cmake --build build-fuzz -j $(JOBS) --target tolvin_fuzzers
-	scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+fuzz: deps build-asan/CMakeCache.txt
+	cmake --build build-asan -j $(JOBS) --target tolvin_fuzzers
+	scripts/fuzz.sh build-asan $(FUZZ_SECONDS)
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB

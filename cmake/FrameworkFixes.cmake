@@ -15,6 +15,7 @@ function (tolvin_fixed_framework_copy file before after reason)
         message (FATAL_ERROR "Framework fix (${reason}): ${original} does not exist")
     endif ()
 
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
     file (READ "${original}" text)
     string (LENGTH "${before}" beforeLength)
     set (rest "${text}")
@@ -38,7 +39,7 @@ function (tolvin_fixed_framework_copy file before after reason)
     message (STATUS "Framework fix: ${reason}")
 endfunction ()
 
-# A verbatim or fixed copy of a framework file, for files that must sit beside a fixed one.
+# A copy of a framework file with the given content, for files that must sit beside a fixed one.
 function (tolvin_framework_copy file content)
     set (copy "${TOLVIN_FRAMEWORK_FIXES_DIR}/${file}")
     file (WRITE "${copy}.new" "${content}")
@@ -46,7 +47,11 @@ function (tolvin_framework_copy file content)
     file (REMOVE "${copy}.new")
 endfunction ()
 
+# Written against 7.0.5. Another version may or may not have the faults: the host tests' allocation
+# checks tell, and each fix below says what to look for.
 if (NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
+    message (WARNING "Framework ${JUCE_VERSION}: the wrapper fixes written for 7.0.5 are not applied. "
+                     "Check docs/framework-fixes.md and the HostedRealtime host tests.")
     return ()
 endif ()
 

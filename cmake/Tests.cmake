@@ -51,7 +51,7 @@ if (TARGET tolvin_realtime_tests)
     target_link_libraries (tolvin_realtime_tests PRIVATE tolvin_allocation_guard)
 endif ()
 
-if (TOLVIN_SANITIZER STREQUAL "fuzzer")
+if (TOLVIN_FUZZING)
     add_subdirectory (tests/fuzz)
 endif ()
 

@@ -27,7 +27,7 @@ constexpr int kSettleMs = 100;
 // After a restore the message thread gets one tick of the hosting's 60 Hz timer, as it would in a
 // DAW: the framework's LV2 hosting queues the plug-in's (real) parameter reports for its editor and
 // empties that queue on the tick; a host that never let it run would grow the queue itself.
-constexpr int kHostTimerTickMs = 20;
+constexpr int kHostTimerTickMs = 40; // two ticks, so a late one on a busy machine still comes
 
 // What the host does on its message thread between two blocks, in turn; every kBlocksPerRestore-th
 // block it restores the saved state instead.
@@ -50,11 +50,14 @@ struct RealtimeFormat
     const char* name;
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
     juce::String identifier;
+    // The framework's VST3 hosting (this test's side, not the plug-in) sizes its channel-pointer
+    // lists on its first process call, so that format gets one unarmed block first.
+    bool hostAllocatesOnFirstBlock;
 };
 
 const RealtimeFormat kRealtimeFormats[] = {
-    { "VST3", HostSupport::makeVst3, HostSupport::vst3Bundle() },
-    { "LV2", HostSupport::makeLv2, TOLVIN_LV2_URI },
+    { "VST3", HostSupport::makeVst3, HostSupport::vst3Bundle(), true },
+    { "LV2", HostSupport::makeLv2, TOLVIN_LV2_URI, false },
 };
 
 std::string formatName (const ::testing::TestParamInfo<RealtimeFormat>& info)
@@ -109,17 +112,20 @@ public:
 
     ~ArmedSession() { instance.releaseResources(); }
 
-    std::optional<Offence> run()
+    // Blocks of 0, 1, 2, … samples up to the prepared size (a host may send an empty block just to
+    // deliver parameter changes).
+    std::optional<Offence> run (bool warmUpUnarmed)
     {
-        // One block unarmed first: the framework's VST3 hosting (this test's side, not the plug-in)
-        // sizes its channel-pointer lists on its first process call.
-        fillInput (preparedBlock);
-        instance.processBlock (buffer, midi);
+        if (warmUpUnarmed)
+        {
+            fillInput (preparedBlock);
+            instance.processBlock (buffer, midi);
+        }
 
         std::optional<Offence> first;
         auto action = HostAction::nothing;
 
-        for (int size = 1; size <= preparedBlock; ++size)
+        for (int size = 0; size <= preparedBlock; ++size)
         {
             fillInput (size);
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), size);
@@ -141,7 +147,7 @@ public:
 
             if (action == HostAction::restoreState)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (kHostTimerTickMs);
-            else if (size % kBlocksPerMessageSlice == 0)
+            else if (size % kBlocksPerMessageSlice == kBlocksPerMessageSlice - 1)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
 
@@ -262,7 +268,7 @@ TEST_P (HostedRealtime, NeverTouchesTheHeapWhileProcessing)
             ASSERT_NE (instance->getBypassParameter(), nullptr);
 
             ArmedSession session (*instance, rate, prepared);
-            const auto offence = session.run();
+            const auto offence = session.run (GetParam().hostAllocatesOnFirstBlock);
 
             if (offence)
                 ADD_FAILURE() << offence->events.allocations << " allocation(s) and " << offence->events.frees
@@ -292,16 +298,31 @@ TEST_P (HostedRealtime, ReportsNoParameterChangeThatDidNotHappen)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (kSettleMs);
     };
 
-    play (1); // whatever a fresh instance announces once
+    // A state to restore later, saved with values away from the defaults.
+    HostSupport::setThroughHost (HostSupport::parameterNamed (*instance, "Drift"), 0.9f);
+    HostSupport::setThroughHost (HostSupport::parameterNamed (*instance, "Mix"), 0.4f);
+    play (1);
+    juce::MemoryBlock changedState;
+    instance->getStateInformation (changedState);
+    const auto changedDrift = HostSupport::parameterNamed (*instance, "Drift").getCurrentValueAsText();
+    HostSupport::setThroughHost (HostSupport::parameterNamed (*instance, "Drift"), 0.3f);
+    HostSupport::setThroughHost (HostSupport::parameterNamed (*instance, "Mix"), 1.0f);
+    play (1); // whatever the plug-in announces once after the changes
+
     ChangeCounter counter;
     instance->addListener (&counter);
-
     play (kQuietBlocks);
     EXPECT_EQ (counter.changes, 0) << "last reported: parameter " << counter.lastIndex;
 
-    // A real change still arrives: the host bypasses, and the plug-in's own Bypass follows.
-    auto& hostBypass = *instance->getBypassParameter();
-    HostSupport::setThroughHost (hostBypass, 1.0f);
+    // A real change made on the plug-in's side still reaches the host: restoring the state moves
+    // two parameters, and the host hears of it.
+    instance->setStateInformation (changedState.getData(), static_cast<int> (changedState.getSize()));
+    play (1);
+    EXPECT_GE (counter.changes, 1) << "the listener hears the plug-in's reports";
+    EXPECT_EQ (HostSupport::parameterNamed (*instance, "Drift").getCurrentValueAsText(), changedDrift);
+
+    // The host's bypass reaches the plug-in's own Bypass.
+    HostSupport::setThroughHost (*instance->getBypassParameter(), 1.0f);
     play (1);
     juce::StringArray bypassTexts;
     for (auto* p : instance->getParameters())

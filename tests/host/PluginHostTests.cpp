@@ -240,10 +240,7 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = kSampleRate)
     {
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (describe(), sampleRate, kBlockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
+        return HostSupport::load (*format, GetParam().identifier, sampleRate, kBlockSize);
     }
 
     // Waits for the latency the host learns asynchronously (VST3 through a restart request, LV2

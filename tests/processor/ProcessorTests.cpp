@@ -130,8 +130,17 @@ TEST (Processor, OffersOneUnnamedProgramAndNoMidi)
 
 TEST (Processor, BypassParameterIsTheHostBypass)
 {
-    TheTolvinAudioProcessor p;
-    EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter (Tolvin::ParamIDs::bypass));
+    // Every wrapper but LV2's, which gets a relay (below).
+    for (const auto type :
+         { juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_VST3,
+           juce::AudioProcessor::wrapperType_AudioUnit, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        SCOPED_TRACE (static_cast<int> (type));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        TheTolvinAudioProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter (Tolvin::ParamIDs::bypass));
+    }
 }
 
 TEST (Processor, UnpreparedProcessorLeavesAudioAlone)
@@ -220,18 +229,4 @@ TEST (Processor, PassesOnlyTheLv2HostsOwnBypassChanges)
     }
 
     p.removeListener (&announced);
-}
-
-TEST (Processor, OffersItsOwnBypassToEveryOtherWrapper)
-{
-    for (const auto type :
-         { juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_VST3,
-           juce::AudioProcessor::wrapperType_AudioUnit, juce::AudioProcessor::wrapperType_Standalone })
-    {
-        SCOPED_TRACE (static_cast<int> (type));
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-        TheTolvinAudioProcessor p;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter (Tolvin::ParamIDs::bypass));
-    }
 }

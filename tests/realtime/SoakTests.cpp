@@ -11,7 +11,20 @@ using namespace TolvinTest;
 
 namespace
 {
+// Under the sanitizers (about ten times slower) one minute per rate: their checks need the code
+// paths, which a minute of automation covers; the ten minutes run in the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOLVIN_SOAK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOLVIN_SOAK_SANITIZED 1
+#endif
+#endif
+#if defined(TOLVIN_SOAK_SANITIZED)
+constexpr double kSoakSeconds = 60.0;
+#else
 constexpr double kSoakSeconds = 600.0;
+#endif
 constexpr int kPreparedBlock = 512;
 constexpr int kLargestHostBlock = 2 * kPreparedBlock;
 constexpr double kChangeProbability = 0.05; // per block boundary

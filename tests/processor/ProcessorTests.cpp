@@ -235,3 +235,11 @@ TEST (Processor, OffersItsOwnBypassToEveryOtherWrapper)
         EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter (Tolvin::ParamIDs::bypass));
     }
 }
+
+TEST (Processor, ExportsItsAudioUnitFactoryUnderItsOwnPrefix)
+{
+    // The Audio Unit bundle's factory entry is the prefix followed by "Factory"; hosts find the
+    // plug-in by that name, so it must not change with the product name's spelling.
+    EXPECT_STREQ (JucePlugin_AUExportPrefixQuoted, "TheTolvinAU");
+    EXPECT_EQ (std::string (JucePlugin_AUExportPrefixQuoted) + "Factory", "TheTolvinAUFactory");
+}

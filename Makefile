@@ -9,7 +9,8 @@ CMAKE_FLAGS ?=
 
 ARTEFACTS = $(BUILD_DIR)/TheTolvin_artefacts/$(BUILD_TYPE)
 
-.PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package
+.PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package \
+        test-portable test-arm64
 
 all: build
 
@@ -73,6 +74,26 @@ test-tsan: deps build-tsan/CMakeCache.txt
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
+# The DSP's plain code, which compilers without GCC's vector extensions (MSVC among them) build, in its
+# own tree: the DSP, processor and renderer tests, then every factory preset rendered by both builds
+# and compared sample for sample.
+PORTABLE_TARGETS = tolvin_dsp_tests tolvin_processor_tests tolvin_render_tests tolvin-render
+build-portable/CMakeCache.txt:
+	cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTOLVIN_PORTABLE_DSP=ON $(CMAKE_FLAGS)
+
+test-portable: build build-portable/CMakeCache.txt
+	cmake --build build-portable -j $(JOBS) --target $(PORTABLE_TARGETS)
+	ctest --test-dir build-portable --output-on-failure -j $(JOBS) -L '^(dsp|processor|render)$$'
+	scripts/compare-renders.sh build-portable/compare $(BUILD_DIR)/tools/render/tolvin-render \
+	    build-portable/tools/render/tolvin-render
+
+# The whole project cross-built for aarch64 Linux, once with GCC and once with clang, its tests run
+# under qemu-user and its renders compared with this machine's (trees build-arm64-gcc, -clang).
+test-arm64: build
+	scripts/install-deps.sh --arm64
+	JOBS=$(JOBS) scripts/test-arm64.sh gcc $(BUILD_DIR)
+	JOBS=$(JOBS) scripts/test-arm64.sh clang $(BUILD_DIR)
+
 FUZZ_SECONDS ?= 60
 fuzz: deps build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS) --target tolvin_fuzzers
@@ -88,4 +109,4 @@ package-check: package
 	scripts/check-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-portable build-arm64-gcc build-arm64-clang

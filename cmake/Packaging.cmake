@@ -11,8 +11,9 @@ install (FILES src/resources/icon/the-tolvin.png DESTINATION share/icons/hicolor
 install (CODE "set (TOLVIN_STRIP \"${CMAKE_STRIP}\")")
 install (CODE [[
     if (CMAKE_INSTALL_DO_STRIP)
-        foreach (binary "lib/vst3/The Tolvin.vst3/Contents/x86_64-linux/The Tolvin.so"
-                        "lib/lv2/The Tolvin.lv2/libThe Tolvin.so" "bin/the-tolvin")
+        set (root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+        file (GLOB vst3Binary RELATIVE "${root}" "${root}/lib/vst3/The Tolvin.vst3/Contents/*-linux/The Tolvin.so")
+        foreach (binary ${vst3Binary} "lib/lv2/The Tolvin.lv2/libThe Tolvin.so" "bin/the-tolvin")
             execute_process (COMMAND "${TOLVIN_STRIP}" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${binary}"
                              COMMAND_ERROR_IS_FATAL ANY)
         endforeach ()
@@ -26,6 +27,12 @@ set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "The Tolvin - creative drift processor (V
 set (CPACK_PACKAGE_CONTACT "${ORVANE_SUPPORT_EMAIL}")
 set (CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The target's architecture, not the build machine's, so a cross build is labelled for what it runs on.
+if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set (CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    set (CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+endif ()
 set (CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_WEBSITE_BASE_URL}")
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

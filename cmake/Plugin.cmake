@@ -22,14 +22,17 @@ juce_add_plugin (TheTolvin
     NEEDS_WEB_BROWSER FALSE
     PLUGIN_MANUFACTURER_CODE Orvn
     PLUGIN_CODE Tlvn
+    AU_EXPORT_PREFIX TheTolvinAU
     AU_MAIN_TYPE kAudioUnitType_Effect
     VST3_CATEGORIES Fx Modulation
     LV2URI "${TOLVIN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${TOLVIN_FORMATS})
 
+# Everything under src/ but the DSP, which is a library of its own (cmake/Dsp.cmake).
 file (GLOB_RECURSE TOLVIN_SOURCES CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
+list (FILTER TOLVIN_SOURCES EXCLUDE REGEX "/src/dsp/")
 target_sources (TheTolvin PRIVATE ${TOLVIN_SOURCES})
 tolvin_our_sources (${TOLVIN_SOURCES})
 tolvin_system_juce (TheTolvin)
@@ -51,14 +54,17 @@ target_compile_definitions (TheTolvin
         TOLVIN_UPDATE_CHECK=$<BOOL:${TOLVIN_UPDATE_CHECK}>)
 
 # Debian's JUCE switches FLAC and Vorbis to the system libraries but never links them; it also calls
-# libvorbis and libogg directly.
-pkg_check_modules (TOLVIN_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+# libvorbis and libogg directly. Elsewhere the framework compiles its own copies.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    pkg_check_modules (TOLVIN_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+endif ()
 
 target_link_libraries (TheTolvin
     PRIVATE
         juce::juce_audio_utils
-        PkgConfig::TOLVIN_CODECS
+        $<TARGET_NAME_IF_EXISTS:PkgConfig::TOLVIN_CODECS>
     PUBLIC
+        tolvin_dsp
         juce::juce_recommended_config_flags)
 
 # Sanitizer trees test the library; the format wrappers are judged by the host tests of the main tree.

@@ -44,9 +44,11 @@ endfunction ()
 file (MAKE_DIRECTORY "${TOLVIN_GENERATED_DIR}")
 
 # Typefaces: the house faces when their files are in the tree, otherwise an openly licensed
-# geometric sans from Debian (fonts-manrope).
+# geometric sans: Debian's fonts-manrope on Linux, or Manrope-Regular.ttf and Manrope-Medium.ttf
+# from any folder given as TOLVIN_FALLBACK_FONT_DIR (how a macOS or Windows build supplies them).
 set (TOLVIN_FONT_DIR "${CMAKE_CURRENT_SOURCE_DIR}/src/resources/fonts")
-set (TOLVIN_FALLBACK_FONT_DIR "/usr/share/fonts/truetype/manrope" CACHE PATH "Fallback typeface folder")
+set (TOLVIN_FALLBACK_FONT_DIR "/usr/share/fonts/truetype/manrope" CACHE PATH
+     "Folder holding Manrope-Regular.ttf and Manrope-Medium.ttf, used when Satoshi is not in the tree")
 if (EXISTS "${TOLVIN_FONT_DIR}/Satoshi-Regular.ttf" AND EXISTS "${TOLVIN_FONT_DIR}/Satoshi-Medium.ttf")
     set (TOLVIN_FONT_REGULAR "${TOLVIN_FONT_DIR}/Satoshi-Regular.ttf")
     set (TOLVIN_FONT_MEDIUM "${TOLVIN_FONT_DIR}/Satoshi-Medium.ttf")
@@ -56,7 +58,9 @@ else ()
 endif ()
 foreach (f IN ITEMS "${TOLVIN_FONT_REGULAR}" "${TOLVIN_FONT_MEDIUM}")
     if (NOT EXISTS "${f}")
-        message (FATAL_ERROR "Typeface ${f} not found: run scripts/install-deps.sh (fonts-manrope)")
+        message (FATAL_ERROR "Typeface ${f} not found: on Debian run scripts/install-deps.sh (fonts-manrope); "
+                             "elsewhere put Satoshi-Regular.ttf and Satoshi-Medium.ttf in ${TOLVIN_FONT_DIR} "
+                             "or set TOLVIN_FALLBACK_FONT_DIR to a folder with the two Manrope files")
     endif ()
 endforeach ()
 message (STATUS "Embedded typefaces: ${TOLVIN_FONT_REGULAR}, ${TOLVIN_FONT_MEDIUM}")

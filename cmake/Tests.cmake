@@ -55,6 +55,7 @@ if (TOLVIN_FUZZING)
     add_subdirectory (tests/fuzz)
 endif ()
 
-if (EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/CMakeLists.txt" AND NOT TOLVIN_SANITIZER)
+# The host tests drive Linux hosts (Debian's LV2 tools, JACK, an X server).
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TOLVIN_SANITIZER)
     add_subdirectory (tests/host)
 endif ()

@@ -2,9 +2,15 @@
 # targets and are not ours to fix. CI (CI=true) turns our warnings into errors.
 option (TOLVIN_WARNINGS_AS_ERRORS "Treat warnings in our code as errors" "$ENV{CI}")
 
-set (TOLVIN_WARNING_FLAGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
+if (MSVC)
+    set (TOLVIN_WARNING_FLAGS /W4)
+    set (TOLVIN_ERROR_FLAG /WX)
+else ()
+    set (TOLVIN_WARNING_FLAGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
+    set (TOLVIN_ERROR_FLAG -Werror)
+endif ()
 if (TOLVIN_WARNINGS_AS_ERRORS)
-    list (APPEND TOLVIN_WARNING_FLAGS -Werror)
+    list (APPEND TOLVIN_WARNING_FLAGS ${TOLVIN_ERROR_FLAG})
 endif ()
 
 # The framework's headers are system headers for us, so their warnings stay out of our builds.
@@ -18,5 +24,9 @@ function (tolvin_our_sources)
 endfunction ()
 
 function (tolvin_system_juce target)
-    target_compile_options (${target} PRIVATE -isystem "${TOLVIN_JUCE_MODULES_DIR}")
+    if (MSVC)
+        target_compile_options (${target} PRIVATE "/external:I${TOLVIN_JUCE_MODULES_DIR}" /external:W0)
+    else ()
+        target_compile_options (${target} PRIVATE -isystem "${TOLVIN_JUCE_MODULES_DIR}")
+    endif ()
 endfunction ()

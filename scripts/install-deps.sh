@@ -1,7 +1,41 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and the demo need.
 # Idempotent: when everything is present it installs nothing and returns in well under a second.
+# --arm64 installs, instead, what the aarch64 cross build and its tests under qemu need (make test-arm64):
+# the cross compilers, qemu-user and the multiarch :arm64 libraries, after enabling the architecture.
 set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+if [ "${1:-}" = "--arm64" ]; then
+    arm64=(
+        g++-aarch64-linux-gnu qemu-user clang
+        # What the framework's modules and the tests link, for the target. libcurl in its GnuTLS flavour:
+        # the OpenSSL one would remove juce-modules-source.
+        libasound2-dev:arm64 libfreetype-dev:arm64 libcurl4-gnutls-dev:arm64 libpng-dev:arm64
+        libjpeg62-turbo-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64
+        libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
+        libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+    )
+    missing=()
+    for p in "${arm64[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        exit 0
+    fi
+    echo "install-deps: installing ${missing[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        $SUDO dpkg --add-architecture arm64
+    fi
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q "${missing[@]}"
+    exit 0
+fi
 
 packages=(
     g++ cmake make ninja-build pkg-config
@@ -28,9 +62,6 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "install-deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
 # jackd2 asks about real-time priority otherwise.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
 $SUDO apt-get update -q

@@ -130,13 +130,14 @@ void DriftCore::delayBlock (int channel, int delaySamples, const float* in, floa
 #if TOLVIN_VECTOR_READ
 // Four samples of readWriteBlock: the four reads first, then the four writes, which gives the same
 // results as long as no read reaches a sample written in the same four, that is, every whole delay is
-// at least 11 (its first tap at delay 4 or more). Returns false, having done nothing, otherwise.
+// at least smallestGroupedDelay. Returns false, having done nothing, otherwise.
 forcedinline bool DriftCore::readFour (float* samples, int& writeIndex, const float* delays,
                                        float* io) const noexcept
 {
     using namespace CoreDetail;
-    constexpr int kFour = 4;
-    constexpr int kSmallestWhole = minimumDelay + 1; // 10 + (4 − 3): the first tap at delay 4
+    constexpr int kFour = readGroup;
+    static_assert (kFour == 4, "one read per lane of a four-float vector");
+    constexpr int kSmallestWhole = smallestGroupedDelay;
 
     // The fractional arithmetic of interpolate, four lanes at once: the same operations per lane. A
     // delay that is not finite (d − d is not 0) reads at 10, as there.
@@ -188,7 +189,7 @@ void DriftCore::readWriteBlock (int channel, const float* delays, float* io, int
     auto& ch = channels[(size_t) channel];
     float* const samples = ch.buffer.data();
     int writeIndex = ch.writeIndex;
-    constexpr int kFour = 4;
+    constexpr int kFour = readGroup;
     for (int i = 0; i < numSamples;)
     {
 #if TOLVIN_VECTOR_READ

@@ -2,6 +2,8 @@
 // 256 phases, neighbouring phases blended linearly). Works in samples; knows nothing of parameters.
 #pragma once
 
+#include "dsp/NumericContract.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -9,14 +11,26 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#if defined(__SSE__)
+
+// Four-float vectors where the compiler offers GCC's vector extensions, with SSE shortcuts where the
+// target has SSE. The plain code beside them is what every other compiler (MSVC among them) takes;
+// a build with TOLVIN_PORTABLE_DSP takes it too, so that it is compiled and tested here. Both give
+// the same bits: each lane does the scalar code's operations in the scalar code's order.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(TOLVIN_PORTABLE_DSP)
+#define TOLVIN_VECTOR_EXTENSIONS 1
+#else
+#define TOLVIN_VECTOR_EXTENSIONS 0
+#endif
+#if TOLVIN_VECTOR_EXTENSIONS && defined(__SSE__)
+#define TOLVIN_SSE 1
 #include <xmmintrin.h>
+#else
+#define TOLVIN_SSE 0
 #endif
 
 namespace Tolvin
 {
-// Four-float vectors where the compiler offers them.
-#if defined(__GNUC__) || defined(__clang__)
+#if TOLVIN_VECTOR_EXTENSIONS
 #define TOLVIN_VECTOR_READ 1
 namespace CoreDetail
 {
@@ -42,7 +56,7 @@ namespace CoreDetail
 
     inline bool any (Int4 m) noexcept
     {
-#if defined(__SSE__)
+#if TOLVIN_SSE
         return _mm_movemask_ps ((__m128) m) != 0;
 #else
         return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
@@ -59,7 +73,7 @@ namespace CoreDetail
     // the same order, after a transpose.
     inline Vec4 horizontalSums (Vec4 a, Vec4 b, Vec4 c, Vec4 d) noexcept
     {
-#if defined(__SSE__)
+#if TOLVIN_SSE
         const __m128 ab01 = _mm_unpacklo_ps ((__m128) a, (__m128) b),
                      ab23 = _mm_unpackhi_ps ((__m128) a, (__m128) b);
         const __m128 cd01 = _mm_unpacklo_ps ((__m128) c, (__m128) d),
@@ -86,6 +100,12 @@ public:
     static constexpr int minimumDelay = 10; // keeps every tap inside the written history
     static constexpr int minimumHistory = 22;
     static constexpr int guardSamples = 10;
+
+    // readWriteBlock reads four samples at a time before their four writes. That equals reading and
+    // writing in turn only while no tap of a read reaches a sample the group writes: the first tap
+    // (centreTap before the whole delay) must be at least readGroup samples back.
+    static constexpr int readGroup = 4;
+    static constexpr int smallestGroupedDelay = centreTap + readGroup;
 
     // Allocates: preparation only, never while audio runs. The sample rate is not needed.
     void prepare (double sampleRate, float maxDelaySamples, int numChannels);

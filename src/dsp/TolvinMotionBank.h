@@ -11,11 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
-#if defined(__GNUC__) || defined(__clang__)
+#if TOLVIN_VECTOR_EXTENSIONS
 #define TOLVIN_MOTION_BANK 1
 
 namespace Tolvin::DriftEngine::Bank

@@ -1,5 +1,6 @@
 #include "dsp/TolvinPipeline.h"
 
+#include "common/JuceCompat.h"
 #include "dsp/TolvinMotionBank.h"
 
 #include <algorithm>
@@ -16,6 +17,12 @@ namespace
     constexpr double kReferenceRate = 48000.0;
     constexpr float kExcursionAtReference = 2000.0f; // samples at 48 kHz
     constexpr float kExtraLatency = 40.0f;           // beyond the largest excursion
+
+    // The drifted read's delay never falls below the extra latency less the half sample of rounding
+    // the base delay takes, which keeps every read on the core's four-at-a-time path.
+    constexpr float kSmallestDriftedDelay = kExtraLatency - 0.5f;
+    static_assert (kSmallestDriftedDelay >= static_cast<float> (DriftCore::smallestGroupedDelay),
+                   "the drifted read would leave the four-read path");
 
     constexpr long long kSeeds[] = { 1000, 2000, 3000, 4000 };
     enum MotionSlot
@@ -46,20 +53,6 @@ namespace
     float limited (float lower, float upper, float value) noexcept
     {
         return std::isnan (value) ? lower : juce::jlimit (lower, upper, value);
-    }
-
-    // A new target that matches the current one within float precision is ignored, so an unchanged
-    // parameter never restarts a ramp. The framework's own comparison in 7.0.5 is exact; this is the
-    // tolerance later versions use (relative epsilon, absolute smallest normal).
-    void retarget (juce::SmoothedValue<float>& smoother, float target) noexcept
-    {
-        const float current = smoother.getTargetValue();
-        const float difference = std::abs (target - current);
-        const bool same = target == current || difference <= std::numeric_limits<float>::min() ||
-                          difference <= std::numeric_limits<float>::epsilon() *
-                                            std::max (std::abs (target), std::abs (current));
-        if (!same)
-            smoother.setTargetValue (target);
     }
 
     // Which motion character a chunk needs: a blend resting at one end needs only that one.
@@ -424,23 +417,23 @@ void DriftPipeline::processChunk (juce::AudioBuffer<float>& buffer, const Params
 void DriftPipeline::setTargets (const Params& params, bool hostBypassed) noexcept
 {
     const auto t = clampedTargets (params);
-    retarget (amountSmoothed, t.amount);
-    retarget (rateSmoothed, t.rateHz);
-    retarget (flutterSmoothed, t.flutter);
-    retarget (widthSmoothed, t.width);
+    JuceCompat::setTargetValue (amountSmoothed, t.amount);
+    JuceCompat::setTargetValue (rateSmoothed, t.rateHz);
+    JuceCompat::setTargetValue (flutterSmoothed, t.flutter);
+    JuceCompat::setTargetValue (widthSmoothed, t.width);
 
     if (params.mode != lastMode)
     {
-        retarget (modeBlend, blendFor (params.mode));
+        JuceCompat::setTargetValue (modeBlend, blendFor (params.mode));
         lastMode = params.mode;
     }
 
-    retarget (mixSmoothed, t.mix);
+    JuceCompat::setTargetValue (mixSmoothed, t.mix);
 
     const bool bypassed = hostBypassed || params.bypass;
     if (bypassed != lastBypass)
     {
-        retarget (bypassGain, unitFor (bypassed));
+        JuceCompat::setTargetValue (bypassGain, unitFor (bypassed));
         lastBypass = bypassed;
     }
 }

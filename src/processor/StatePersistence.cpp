@@ -1,7 +1,7 @@
 // The saved state: a small UTF-8 XML document holding every parameter and the current preset index.
 #include "processor/StatePersistence.h"
+#include "common/OrvaneText.h"
 #include "processor/PluginProcessor.h"
-#include "update/OrvaneText.h"
 
 #include <cmath>
 

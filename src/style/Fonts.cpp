@@ -1,7 +1,7 @@
 #include "style/Fonts.h"
 
+#include "common/JuceCompat.h"
 #include "OrvaneFontData.h"
-#include "style/JuceCompat.h"
 
 // The maker's layer has its own name for the font data; the files are the same, so one copy serves both.
 namespace OrvaneCoreFontData = OrvaneFontData;

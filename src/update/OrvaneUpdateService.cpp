@@ -1,5 +1,5 @@
 #include "OrvaneUpdateService.h"
-#include "OrvaneText.h"
+#include "common/OrvaneText.h"
 
 #include <cstring>
 #include <map>

@@ -1,5 +1,5 @@
 // Any text as a version: no crash, and whatever parses prints back to a text that parses the same.
-#include "update/OrvaneText.h"
+#include "common/OrvaneText.h"
 #include "update/OrvaneUpdateService.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

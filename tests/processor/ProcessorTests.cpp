@@ -230,3 +230,11 @@ TEST (Processor, PassesOnlyTheLv2HostsOwnBypassChanges)
 
     p.removeListener (&announced);
 }
+
+TEST (Processor, ExportsItsAudioUnitFactoryUnderItsOwnPrefix)
+{
+    // The Audio Unit bundle's factory entry is the prefix followed by "Factory"; hosts find the
+    // plug-in by that name, so it must not change with the product name's spelling.
+    EXPECT_STREQ (JucePlugin_AUExportPrefixQuoted, "TheTolvinAU");
+    EXPECT_EQ (std::string (JucePlugin_AUExportPrefixQuoted) + "Factory", "TheTolvinAUFactory");
+}

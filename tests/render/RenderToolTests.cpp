@@ -660,8 +660,12 @@ TEST_F (RenderTool, ExecutableReportsThroughItsExitStatus)
     {
         SCOPED_TRACE (c.args.joinIntoString (" "));
         juce::ChildProcess process;
-        auto command = c.args;
-        command.insert (0, tool.getFullPathName());
+        // A cross build's tool runs under the emulator that runs this test.
+        juce::StringArray command;
+        command.addTokens (TOLVIN_RENDER_EMULATOR, ";", "");
+        command.removeEmptyStrings();
+        command.add (tool.getFullPathName());
+        command.addArray (c.args);
         ASSERT_TRUE (process.start (command));
         const auto output = process.readAllProcessOutput();
         ASSERT_TRUE (process.waitForProcessToFinish (60000));

@@ -1,7 +1,7 @@
 // The typeface holders: one face object per holder for every caller, the fallback for unusable
 // font data, and the monospaced font that needs no holder.
+#include "common/JuceCompat.h"
 #include "style/Fonts.h"
-#include "style/JuceCompat.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -9,31 +9,37 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-if [ "${1:-}" = "--arm64" ]; then
-    arm64=(
-        g++-aarch64-linux-gnu qemu-user clang
-        # What the framework's modules and the tests link, for the target. libcurl in its GnuTLS flavour:
-        # the OpenSSL one would remove juce-modules-source.
-        libasound2-dev:arm64 libfreetype-dev:arm64 libcurl4-gnutls-dev:arm64 libpng-dev:arm64
-        libjpeg62-turbo-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64
-        libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64
-        libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
-    )
+# Sets `missing` to those of the given packages that are not installed.
+find_missing() {
     missing=()
-    for p in "${arm64[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
     done
-    if [ ${#missing[@]} -eq 0 ]; then
-        exit 0
-    fi
+}
+
+install_missing() {
     echo "install-deps: installing ${missing[*]}"
-    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-        $SUDO dpkg --add-architecture arm64
-    fi
     $SUDO apt-get update -q
     $SUDO apt-get install -y -q "${missing[@]}"
+}
+
+if [ "${1:-}" = "--arm64" ]; then
+    find_missing \
+        g++-aarch64-linux-gnu qemu-user clang \
+        libasound2-dev:arm64 libfreetype-dev:arm64 libcurl4-gnutls-dev:arm64 libpng-dev:arm64 \
+        libjpeg62-turbo-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64 \
+        libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64 \
+        libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64
+    # Above: what the framework's modules and the tests link, for the target; libcurl in its GnuTLS
+    # flavour, since the OpenSSL one would remove juce-modules-source.
+    if [ ${#missing[@]} -gt 0 ]; then
+        if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+            $SUDO dpkg --add-architecture arm64
+        fi
+        install_missing
+    fi
     exit 0
 fi
 
@@ -50,19 +56,9 @@ packages=(
     dpkg-dev file desktop-file-utils   # packaging and its check
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
+find_missing "${packages[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    # jackd2 asks about real-time priority otherwise.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
+    install_missing
 fi
-
-echo "install-deps: installing ${missing[*]}"
-# jackd2 asks about real-time priority otherwise.
-echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q "${missing[@]}"

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Cross-builds the whole project for aarch64 Linux with one compiler (gcc or clang), runs its test
-# suite under qemu-user, and compares its renders of every factory preset with the native build's.
+# Cross-builds the plug-in, the renderer and the unit tests for aarch64 Linux with one compiler (gcc or
+# clang), runs the tests under qemu-user, and compares the renders of every factory preset with the
+# native build's.
 # Usage: scripts/test-arm64.sh <gcc|clang> <native build dir>   (make test-arm64 runs both compilers)
 set -eu
 
@@ -13,17 +14,24 @@ JOBS=${JOBS:-$(nproc)}
 JUCE_DIR=${ARM64_JUCE_DIR:-/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5}
 EMULATOR="qemu-aarch64 -L /usr/aarch64-linux-gnu"
 
-# Under qemu every test runs but these, which start a program of the build machine that would have to
-# load the aarch64 plug-in (jalv), or exec the aarch64 binaries directly (the X server scripts), which
-# needs the kernel's binfmt_misc registration that a container does not have.
-NOT_UNDER_QEMU='^host\.(lv2\.jalv|editors\.xvfb|lifecycle\.xvfb|standalone\.xvfb)$'
+# What runs under qemu: every unit-test area and the renderer, and the VST3 and Standalone binaries are
+# built. Not the LV2 bundle: the framework generates its manifest at build time by running a helper
+# that loads the plug-in, and under qemu that helper never finishes (over 30 minutes at full load,
+# against about a second natively). So the host tests, which load the LV2 too and also start programs
+# of the build machine (jalv) or exec the aarch64 binaries directly (the X server scripts, which needs
+# the kernel's binfmt_misc registration that a container lacks), are left to the native build.
+TARGETS="TheTolvin_VST3 TheTolvin_Standalone tolvin-render"
+for area in brand controls dsp editor processor realtime render stress style update; do
+    TARGETS="$TARGETS tolvin_${area}_tests"
+done
 
 if [ ! -f "$TREE/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$TREE" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/aarch64-linux-gnu-$COMPILER.cmake" \
         -DJUCE_DIR="$JUCE_DIR"
 fi
-cmake --build "$TREE" -j "$JOBS"
-ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" -E "$NOT_UNDER_QEMU"
+# shellcheck disable=SC2086 # one word per target
+cmake --build "$TREE" -j "$JOBS" --target $TARGETS
+ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" -LE '^host$' --timeout 900
 "$ROOT/scripts/compare-renders.sh" "$TREE/compare" "$NATIVE/tools/render/tolvin-render" \
     "$EMULATOR $TREE/tools/render/tolvin-render"

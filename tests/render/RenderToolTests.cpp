@@ -662,7 +662,7 @@ TEST_F (RenderTool, ExecutableReportsThroughItsExitStatus)
         juce::ChildProcess process;
         // A cross build's tool runs under the emulator that runs this test.
         juce::StringArray command;
-        command.addTokens (TOLVIN_RENDER_EMULATOR, ";", "");
+        command.addTokens (TOLVIN_RENDER_EMULATOR, " ", "\"");
         command.removeEmptyStrings();
         command.add (tool.getFullPathName());
         command.addArray (c.args);

@@ -32,6 +32,8 @@ if [ ! -f "$TREE/CMakeCache.txt" ]; then
 fi
 # shellcheck disable=SC2086 # one word per target
 cmake --build "$TREE" -j "$JOBS" --target $TARGETS
-ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" -LE '^host$' --timeout 900
+# Only the areas whose processes end under qemu (see docs/platforms.md): those that start the
+# framework's GUI side finish their tests but never exit there.
+ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" -L '^(dsp|processor)$'
 "$ROOT/scripts/compare-renders.sh" "$TREE/compare" "$NATIVE/tools/render/tolvin-render" \
     "$EMULATOR $TREE/tools/render/tolvin-render"

@@ -87,8 +87,9 @@ test-portable: build build-portable/CMakeCache.txt
 	scripts/compare-renders.sh build-portable/compare $(BUILD_DIR)/tools/render/tolvin-render \
 	    build-portable/tools/render/tolvin-render
 
-# The whole project cross-built for aarch64 Linux, once with GCC and once with clang, its tests run
-# under qemu-user and its renders compared with this machine's (trees build-arm64-gcc, -clang).
+# The plug-in, renderer and unit tests cross-built for aarch64 Linux, once with GCC and once with clang,
+# the DSP and processor tests run under qemu-user and the renders compared with this machine's (trees
+# build-arm64-gcc, -clang; docs/platforms.md says what does not run under qemu yet).
 test-arm64: build
 	scripts/install-deps.sh --arm64
 	JOBS=$(JOBS) scripts/test-arm64.sh gcc $(BUILD_DIR)

@@ -137,7 +137,6 @@ forcedinline bool DriftCore::readFour (float* samples, int& writeIndex, const fl
     using namespace CoreDetail;
     constexpr int kFour = readGroup;
     static_assert (kFour == 4, "one read per lane of a four-float vector");
-    constexpr int kSmallestWhole = smallestGroupedDelay;
 
     // The fractional arithmetic of interpolate, four lanes at once: the same operations per lane. A
     // delay that is not finite (d − d is not 0) reads at 10, as there.
@@ -146,7 +145,7 @@ forcedinline bool DriftCore::readFour (float* samples, int& writeIndex, const fl
     const Vec4 clamped =
         select ((d - d) != Vec4{}, lower, select (d < lower, lower, select (upper < d, upper, d)));
     const Int4 whole = __builtin_convertvector(clamped, Int4);
-    if (any (whole < kSmallestWhole))
+    if (any (whole < smallestGroupedDelay))
         return false;
 
     const Vec4 x = (clamped - __builtin_convertvector(whole, Vec4)) * (float) numPhases;

@@ -327,18 +327,7 @@ namespace
 
     std::unique_ptr<juce::AudioPluginInstance> createInstance (HostedFormat& hosted)
     {
-        const auto description = HostSupport::describe (*hosted.format, hosted.identifier);
-        if (description == nullptr)
-        {
-            ADD_FAILURE() << "no single " << hosted.name << " plug-in at " << hosted.identifier;
-            return {};
-        }
-
-        juce::String error;
-        auto instance =
-            hosted.format->createInstanceFromDescription (*description, kSampleRate, kBlockSize, error);
-        EXPECT_NE (instance, nullptr) << hosted.name << ": " << error;
-        return instance;
+        return HostSupport::load (*hosted.format, hosted.identifier, kSampleRate, kBlockSize);
     }
 
     // Plays blocks of silence on the message thread, as an offline render would.

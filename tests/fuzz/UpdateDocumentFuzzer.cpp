@@ -1,5 +1,5 @@
 // Any text as an update document: no crash, and a verdict that is consistent with itself.
-#include "update/OrvaneUpdateService.h"
+#include "update/OrvaneUpdateDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

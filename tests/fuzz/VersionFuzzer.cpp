@@ -1,6 +1,6 @@
 // Any text as a version: no crash, and whatever parses prints back to a text that parses the same.
 #include "common/OrvaneText.h"
-#include "update/OrvaneUpdateService.h"
+#include "update/OrvaneUpdateDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

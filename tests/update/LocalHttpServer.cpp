@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace UpdateTests
@@ -209,11 +211,37 @@ bool LocalHttpServer::readRequest (int connection, std::string& path)
         request.append (buffer, (size_t) got);
     }
 
+    keepHeaders (request);
+
     // "GET /path HTTP/1.1"
     const auto firstSpace = request.find (' ');
     const auto secondSpace = request.find (' ', firstSpace + 1);
     path = request.substr (firstSpace + 1, secondSpace - firstSpace - 1);
     return true;
+}
+
+void LocalHttpServer::keepHeaders (const std::string& request)
+{
+    const std::lock_guard<std::mutex> hold (headerLock);
+    lastHeaders = request.substr (request.find ("\r\n")); // from the end of the request line
+}
+
+std::string LocalHttpServer::lastRequestHeader (const std::string& name) const
+{
+    // Header names match in any case, so the search runs over a lower-cased copy.
+    const auto lower = [] (std::string text)
+    {
+        std::transform (text.begin(), text.end(), text.begin(),
+                        [] (unsigned char c) { return (char) std::tolower (c); });
+        return text;
+    };
+    const auto key = "\r\n" + lower (name) + ":";
+    const std::lock_guard<std::mutex> hold (headerLock);
+    const auto at = lower (lastHeaders).find (key);
+    if (at == std::string::npos)
+        return {};
+    const auto valueStart = lastHeaders.find_first_not_of (' ', at + key.size());
+    return lastHeaders.substr (valueStart, lastHeaders.find ("\r\n", valueStart) - valueStart);
 }
 
 bool LocalHttpServer::sendAll (int connection, const std::string& data)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -50,10 +51,14 @@ public:
 
     bool waitForRequests (int count, int timeoutMs) const;
 
+    // The value of a header in the latest request ("" when it had none); names match in any case.
+    std::string lastRequestHeader (const std::string& name) const;
+
 private:
     void serve();
     void answer (int connection);
     bool readRequest (int connection, std::string& path);
+    void keepHeaders (const std::string& request);
     bool sendAll (int connection, const std::string& data);
     bool pauseUnlessStopped (int ms) const;
 
@@ -64,6 +69,8 @@ private:
     std::atomic<bool> stopping{ false };
     std::atomic<int> requests{ 0 };
     std::atomic<size_t> bodySent{ 0 };
+    mutable std::mutex headerLock;
+    std::string lastHeaders; // the latest request's header lines
     std::thread thread;
 };
 

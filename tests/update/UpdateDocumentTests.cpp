@@ -1,6 +1,6 @@
 // The update document as received: decoding the bytes and judging the text, including the inputs
 // that fuzzing found unsafe for the framework's string and JSON classes.
-#include "update/OrvaneUpdateService.h"
+#include "update/OrvaneUpdateDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST (UpdateDocument, DecodingRefusesMalformedBytesAndDropsACutCharacter)
     }
 }
 
-TEST (UpdateDocument, IntegersTooLongForTheJsonReaderAreRefused)
+TEST (UpdateDocument, NumbersTheJsonReaderWouldOverflowAreRefused)
 {
     struct Case
     {
@@ -69,6 +69,15 @@ TEST (UpdateDocument, IntegersTooLongForTheJsonReaderAreRefused)
         { "escaped quote keeps the string open",
           R"({"product":"the-tolvin","latestStable":"1.2.0","h":"\"12345678901234567890"})",
           CheckState::updateAvailable },
+        { "long fraction in an extra member",
+          R"({"product":"the-tolvin","latestStable":"1.2.0","size":0.00012345678901234567})",
+          CheckState::updateAvailable },
+        { "long negative fraction with an exponent",
+          R"({"product":"the-tolvin","latestStable":"1.2.0","x":-1.123456789012345678901234e-5})",
+          CheckState::updateAvailable },
+        { "19-digit integer part before a fraction",
+          R"({"product":"the-tolvin","latestStable":"1.2.0","n":1234567890123456789.5})",
+          CheckState::unavailable },
         { "long array number (fuzz)", "[972222222222222222222222]", CheckState::unavailable },
         { "negative number", R"({"product":"the-tolvin","latestStable":"1.2.0","n":-12})",
           CheckState::updateAvailable },

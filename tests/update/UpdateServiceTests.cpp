@@ -2,6 +2,7 @@
 #include "LocalHttpServer.h"
 #include "update/OrvaneUpdateService.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -277,6 +278,20 @@ TEST (UpdateService, FollowsARedirect)
     EXPECT_EQ (outcome.state, CheckState::updateAvailable);
     EXPECT_EQ (outcome.latestVersion, "1.1.0");
     EXPECT_EQ (server.requestCount(), 2);
+}
+
+TEST (UpdateService, NamesItselfAsTheFrameworksOwnStreamDoes)
+{
+    // Some servers refuse a request without a User-Agent; the framework's stream sends "curl/<version>".
+    LocalHttpServer server (replyWith (documentWith (kProductId, R"("1.1.0")")));
+
+    EXPECT_EQ (runCheck (configFor (server.url())).state, CheckState::updateAvailable);
+#if JUCE_LINUX
+    EXPECT_THAT (server.lastRequestHeader ("user-agent"),
+                 testing::MatchesRegex ("curl/[0-9]+\\.[0-9]+\\.[0-9]+.*"));
+#else
+    EXPECT_FALSE (server.lastRequestHeader ("User-Agent").empty());
+#endif
 }
 
 TEST (UpdateService, ParsesOnlyTheFirst16384Bytes)

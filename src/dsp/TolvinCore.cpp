@@ -10,12 +10,13 @@ namespace
     constexpr int kBesselMaxTerms = 31;
     constexpr double kBesselStopRatio = 1.0e-15;
     constexpr double kSincZero = 1.0e-9;
-    constexpr double kWindowCentre = 7.5;   // the window is symmetric between taps 7 and 8
+    // The window is symmetric about the middle of the kernel, half way between its two middle taps.
+    constexpr double kWindowCentre = (DriftCore::numTaps - 1) / 2.0;
     constexpr float kLargestDelay = 1.0e8f; // far beyond any rate; keeps the length an int
 
-    // The sinc's zeros at whole offsets come out of sin (π k) as rounding residue (below 1e-16, only in
-    // the rows of phase 0 and 256); they are stored as the zeros they stand for, which makes a read at
-    // a whole delay an exact copy of the sample.
+    // The sinc's zeros at whole offsets come out of sin (π k) as rounding residue (below
+    // kNegligibleCoefficient, only in the first and last rows); they are stored as the zeros they stand for,
+    // which makes a read at a whole delay an exact copy of the sample.
     constexpr double kNegligibleCoefficient = 1.0e-16;
 
     // Modified Bessel function of the first kind, order 0, by its power series in x².
@@ -139,7 +140,7 @@ forcedinline bool DriftCore::readFour (float* samples, int& writeIndex, const fl
     static_assert (kFour == 4, "one read per lane of a four-float vector");
 
     // The fractional arithmetic of interpolate, four lanes at once: the same operations per lane. A
-    // delay that is not finite (d − d is not 0) reads at 10, as there.
+    // delay that is not finite (d − d is not 0) reads at minimumDelay, as there.
     const Vec4 d = load (delays);
     const Vec4 lower = splat ((float) minimumDelay), upper = splat ((float) (bufferLength - guardSamples));
     const Vec4 clamped =

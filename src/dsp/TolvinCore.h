@@ -95,11 +95,26 @@ class DriftCore
 {
 public:
     static constexpr int numTaps = 16;
-    static constexpr int centreTap = 7;     // tap that sits at delay D for phase 0
-    static constexpr int numPhases = 256;   // fractional resolution; the table has one row more
-    static constexpr int minimumDelay = 10; // keeps every tap inside the written history
-    static constexpr int minimumHistory = 22;
+    static constexpr int centreTap = 7;   // tap that sits at delay D for phase 0
+    static constexpr int numPhases = 256; // fractional resolution; the table has one row more
+
+    // A read at whole delay D takes the samples of delays D − centreTap … D + olderTaps.
+    static constexpr int olderTaps = numTaps - 1 - centreTap;
+
+    // The smallest delay a read takes: its newest tap must be a sample already written (a delay of at
+    // least 1), which needs centreTap + 1; two more are spare.
+    static constexpr int minimumDelay = 10;
+    static_assert (minimumDelay - centreTap >= 1, "the newest tap would read a sample not yet written");
+
+    // Samples kept beyond the largest delay a read may take, so that its oldest tap is still held.
     static constexpr int guardSamples = 10;
+    static_assert (guardSamples >= olderTaps, "the oldest tap would read a sample already overwritten");
+
+    // The ring never holds fewer than two kernels' length, so that even a core prepared for no delay at
+    // all has a read range (minimumDelay … length − guardSamples) and room for the mirrored slots.
+    static constexpr int minimumRing = 2 * numTaps;
+    static constexpr int minimumHistory = minimumRing - guardSamples;
+    static_assert (minimumHistory >= minimumDelay && minimumRing > numTaps - 1);
 
     // readWriteBlock reads four samples at a time before their four writes. That equals reading and
     // writing in turn only while no tap of a read reaches a sample the group writes: the first tap
@@ -111,15 +126,17 @@ public:
     void prepare (double sampleRate, float maxDelaySamples, int numChannels);
 
     // The channel's signal delaySamples ago (counted from the sample most recently written).
-    // A non-finite delay reads at 10; others are limited to 10 … bufferLength − 10.
+    // A non-finite delay reads at minimumDelay; others are limited to minimumDelay … bufferLength −
+    // guardSamples.
     float readInterpolated (int channel, float delaySamples) const noexcept;
 
-    // The same as readInterpolated at a whole delay in 10 … bufferLength − 10: phase 0, whose row is a
-    // single unit tap, so the sample itself.
+    // The same as readInterpolated at a whole delay in minimumDelay … bufferLength − guardSamples: phase
+    // 0, whose row is a single unit tap, so the sample itself.
     float readWhole (int channel, int delaySamples) const noexcept;
 
     // The dry path for a block: out[i] = readWhole (channel, delaySamples), then write (channel, in[i]),
-    // for each i in order. The delay is limited to 10 … bufferLength − 10; in and out must not overlap.
+    // for each i in order. The delay is limited to minimumDelay … bufferLength − guardSamples; in and out
+    // must not overlap.
     void delayBlock (int channel, int delaySamples, const float* in, float* out, int numSamples) noexcept;
 
     // The drifted path for a block: for each i in order, x = io[i], io[i] = readInterpolated (channel,
@@ -193,7 +210,7 @@ forcedinline CoreDetail::Vec4 DriftCore::blendedTerms (const float* taps, int ro
                                                        float weight) const noexcept
 {
     using namespace CoreDetail;
-    // The row after `row` is there for every row a read can reach (0 … 255; see interpolate).
+    // The row after `row` is there for every row a read can reach (below numPhases; see interpolate).
     const float* k0 = interpolationTable[(size_t) row].data();
     const float* k1 = interpolationTable[(size_t) row + 1].data();
     const float keep = 1.0f - weight;
@@ -221,8 +238,8 @@ forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float we
 #endif
 }
 
-// Tap 0 is the sample of delay wholeDelay − 7, stored at physical slot
-// bufferLength − 1 − ((writeIndex − wholeDelay + 7) mod bufferLength); the later taps follow it.
+// Tap 0 is the sample of delay wholeDelay − centreTap, stored at physical slot
+// bufferLength − 1 − ((writeIndex − wholeDelay + centreTap) mod bufferLength); the later taps follow it.
 forcedinline const float* DriftCore::firstTap (const float* samples, int writeIndex,
                                                int wholeDelay) const noexcept
 {
@@ -239,8 +256,8 @@ forcedinline float DriftCore::interpolate (const float* samples, int writeIndex,
     const float d = std::isfinite (delaySamples) ? juce::jlimit ((float) minimumDelay, upper, delaySamples)
                                                  : (float) minimumDelay;
 
-    // d is at least 10, so truncation is floor, and d − whole is exact and below 1: the phase is 0 … 255
-    // (a row of 256 is only ever the neighbour of 255).
+    // d is at least minimumDelay, so truncation is floor, and d − whole is exact and below 1: the phase
+    // is below numPhases (the last row is only ever the neighbour of the one before it).
     const int whole = (int) d;
     const float x = (d - (float) whole) * (float) numPhases;
     const int phase = (int) x;

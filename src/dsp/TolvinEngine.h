@@ -62,7 +62,7 @@ struct MotionChannelState
 
 namespace Detail
 {
-    constexpr double kMinRateHz = 0.001;
+    constexpr double kRateFloorHz = 0.001;    // the generators' slowest rate; not the Speed range's bottom
     constexpr double kWanderHz = 0.12;        // a new wander point about every 8.3 s
     constexpr double kSpeedLaneRatio = 0.2;   // the Tape speed lane runs at a fifth of the rate
     constexpr double kFlutterHzPerRate = 4.0; // flutter at 4 r + 3 Hz
@@ -71,9 +71,15 @@ namespace Detail
     constexpr float kTwoPi = 6.2831855f;
     constexpr float kHalfPi = 1.5707964f;
 
+    // Voicing: how much of each term a character's value takes. Each term is within ±1, so a
+    // character's peak is the sum of its weights. Tape's sum to 1.0 (mostly wander, a modest wobble);
+    // Vinyl's to 1.05 (the wobble dominates), so a rare peak of all three at once would pass full scale,
+    // and limitUnit keeps the value in −1 … 1 so that the delay never leaves its excursion.
     constexpr float kTapeSine = 0.35f, kTapeWander = 0.5f, kTapeFlutter = 0.15f;
     constexpr float kVinylSecondHarmonic = 0.25f, kVinylNormaliser = 1.25f, kVinylWobble = 0.85f;
     constexpr float kVinylWander = 0.12f, kVinylFlutter = 0.08f;
+    // The lopsided wobble (s1 + h · s2) / (1 + h) stays within ±1; the normaliser is that 1 + h.
+    static_assert (kVinylNormaliser == 1.0f + kVinylSecondHarmonic);
 
     inline void advance (float& phase, float increment) noexcept
     {
@@ -85,7 +91,7 @@ namespace Detail
     // Rates below the floor, zero, negative or NaN all behave as the floor.
     inline double flooredRate (double rateHz) noexcept
     {
-        return rateHz > kMinRateHz ? rateHz : kMinRateHz;
+        return rateHz > kRateFloorHz ? rateHz : kRateFloorHz;
     }
 
     inline float limitUnit (float v) noexcept

@@ -1,12 +1,10 @@
 #include "dsp/TolvinPipeline.h"
 
 #include "common/JuceCompat.h"
-#include "dsp/TolvinMotionBank.h"
+#include "dsp/TolvinMotionBatch.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 #include <limits>
 
 namespace Tolvin
@@ -25,285 +23,28 @@ namespace
                    "the drifted read would leave the four-read path");
 
     constexpr long long kSeeds[] = { 1000, 2000, 3000, 4000 };
-    enum MotionSlot
-    {
-        tapeA,
-        tapeB,
-        vinylA,
-        vinylB
-    };
-
-    // Samples whose motion is computed ahead of their reads; the batch lives on the stack.
-    constexpr int kMotionBatch = 64;
-    static_assert (kMotionBatch % 4 == 0, "rows are filled four at a time");
-
     constexpr double kParameterRampSeconds = 0.03;
     constexpr double kModeRampSeconds = 0.15;
     constexpr double kMixRampSeconds = 0.02;
     constexpr double kBypassRampSeconds = 0.03;
 
-    constexpr float kPercent = 0.01f;
-    constexpr float kMinRateHz = 0.05f, kMaxRateHz = 3.0f;
-    constexpr float kExcursionRateFloor = 0.001f;
-    constexpr float kPeakCents = 65.0f;           // peak deviation of a full-scale wobble at full Drift
-    constexpr float kCentsPerRadian = 10877.664f; // 2π · 1200 / ln 2
+    constexpr float kPercent = 0.01f; // percent to a unit fraction
+
+    // A delay swinging by E samples at r Hz changes the playback speed by up to 2π r E / fs, which is
+    // 1200 / ln 2 times that in cents (for small deviations). The excursion that gives kPeakCents is
+    // therefore fs · kPeakCents / (r · kExcursionCentsScale).
+    constexpr float kPeakCents = 65.0f; // peak deviation of a full-scale wobble at full Drift
+    constexpr double kLn2 = 0.693147180559945309417;
+    constexpr float kExcursionCentsScale =
+        static_cast<float> (2.0 * juce::MathConstants<double>::pi * 1200.0 / kLn2);
+    // Rates are limited to the Speed range before they get here; the floor only keeps the division finite.
+    constexpr float kExcursionRateFloor = static_cast<float> (DriftEngine::Detail::kRateFloorHz);
 
     // A value that is not a number counts as the bottom of its range, as it does when a saved
     // state holds a word instead of a number.
     float limited (float lower, float upper, float value) noexcept
     {
         return std::isnan (value) ? lower : juce::jlimit (lower, upper, value);
-    }
-
-    // Which motion character a chunk needs: a blend resting at one end needs only that one.
-    enum class Blend
-    {
-        tape,
-        vinyl,
-        both
-    };
-
-    // One batch of the drifted path as rows, so that each pass runs down rows. The generators' terms
-    // hold one value per generator (Tape A, Tape B, Vinyl A, Vinyl B).
-    using Row = std::array<float, kMotionBatch>;
-    using TermRow = std::array<std::array<float, 4>, kMotionBatch>;
-    struct Batch
-    {
-        Row amount, rate, flutter, width, blend, excursion;
-        std::array<DriftEngine::Increments, kMotionBatch> increments; // only while the rate ramps
-        TermRow cycle, wander, flutterLane;
-        TermRow sines; // each Tape wobble's sine, and the Vinyl wobble (the same for both streams)
-        Row delays[2];
-    };
-
-    // A smoother's next values; one that rests gives its target throughout (what getNextValue returns).
-    // A whole row of one value, four at a time (the row's length is a multiple of four).
-    void fillWith (Row& row, float value) noexcept
-    {
-        const float four[] = { value, value, value, value };
-        for (size_t i = 0; i < row.size(); i += std::size (four))
-            std::memcpy (row.data() + i, four, sizeof (four));
-    }
-
-    void fillRow (juce::SmoothedValue<float>& smoother, Row& row, int count) noexcept
-    {
-        if (!smoother.isSmoothing())
-        {
-            fillWith (row, smoother.getTargetValue());
-            return;
-        }
-        for (int i = 0; i < count; ++i)
-            row[(size_t) i] = smoother.getNextValue();
-    }
-
-#if TOLVIN_MOTION_BANK
-    // The motion of both streams for a batch. The four generators' values of a sample are formed
-    // side by side (lanes Tape A, Tape B, Vinyl A, Vinyl B) by the operations of tapeValueFrom and
-    // vinylValueFrom, lane by lane, so they round as those do.
-    template<Blend blend>
-    void combine (Batch& b, size_t n, float baseDelaySamples, bool secondMoves) noexcept
-    {
-        using namespace DriftEngine::Detail;
-        using namespace DriftEngine::Bank;
-        const Float4 wobbleScale{ kTapeSine, kTapeSine, 1.0f, 1.0f }; // a Vinyl wobble is used as it is
-        const Float4 wanderWeight{ kTapeWander, kTapeWander, kVinylWander, kVinylWander };
-        const Float4 flutterWeight{ kTapeFlutter, kTapeFlutter, kVinylFlutter, kVinylFlutter };
-        const Float4 lower = splat (-1.0f), upper = splat (1.0f);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            Float4 sines, wander, flutter;
-            std::memcpy (&sines, b.sines[i].data(), sizeof (Float4));
-            std::memcpy (&wander, b.wander[i].data(), sizeof (Float4));
-            std::memcpy (&flutter, b.flutterLane[i].data(), sizeof (Float4));
-
-            Float4 v = (sines * wobbleScale + wanderWeight * wander) +
-                       ((flutterWeight * flutter) * b.flutter[i]) * b.amount[i];
-            v = select (v < lower, lower, select (upper < v, upper, v)); // limitUnit
-
-            // Lanes 0 and 1: the motion of streams A and B.
-            Float4 motion = v; // t + 0 · (v − t) is t
-            if constexpr (blend == Blend::vinyl)
-                motion = Float4{ v[2], v[3], v[2], v[3] };
-            else if constexpr (blend == Blend::both)
-                motion = v + b.blend[i] * (Float4{ v[2], v[3], v[2], v[3] } - v);
-
-            const float motionA = motion[0];
-            float motionSecond = motionA; // A + 0 · (B − A) is A
-            if (secondMoves)
-                motionSecond = motionA + b.width[i] * (motion[1] - motionA);
-
-            b.delays[0][i] = baseDelaySamples + b.excursion[i] * motionA;
-            b.delays[1][i] = baseDelaySamples + b.excursion[i] * motionSecond;
-        }
-    }
-#else
-    // The motion of one stream at one sample: Tape and Vinyl values blended as the chunk needs.
-    forcedinline float blendedMotion (const Batch& b, size_t i, size_t stream, Blend blend) noexcept
-    {
-        using namespace DriftEngine;
-        const size_t tape = stream, vinyl = stream + 2;
-        const float a = b.amount[i], fl = b.flutter[i];
-        if (blend == Blend::tape) // t + 0 · (v − t) is t
-            return tapeValueFrom (b.sines[i][tape], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
-
-        const float v =
-            vinylValueFrom (b.sines[i][vinyl], b.wander[i][vinyl], b.flutterLane[i][vinyl], fl, a);
-        if (blend == Blend::vinyl)
-            return v;
-
-        const float t = tapeValueFrom (b.sines[i][tape], b.wander[i][tape], b.flutterLane[i][tape], fl, a);
-        return t + b.blend[i] * (v - t);
-    }
-
-    template<Blend blend>
-    void combine (Batch& b, size_t n, float baseDelaySamples, bool secondMoves) noexcept
-    {
-        for (size_t i = 0; i < n; ++i)
-        {
-            const float motionA = blendedMotion (b, i, 0, blend);
-            float motionSecond = motionA; // A + 0 · (B − A) is A
-            if (secondMoves)
-                motionSecond = motionA + b.width[i] * (blendedMotion (b, i, 1, blend) - motionA);
-
-            b.delays[0][i] = baseDelaySamples + b.excursion[i] * motionA;
-            b.delays[1][i] = baseDelaySamples + b.excursion[i] * motionSecond;
-        }
-    }
-#endif
-
-#if !TOLVIN_MOTION_BANK
-    // Without the vector bank: a generator at a time, its numbers copied out so that its loop keeps
-    // them in registers (the draws still come from the lane's own random generator).
-    struct LaneCopy
-    {
-        explicit LaneCopy (DriftEngine::NoiseLane& l) noexcept
-            : lane (&l)
-            , lastPhase (l.lastPhase)
-            , from (l.from)
-            , to (l.to)
-        {
-        }
-
-        forcedinline float sample (float phase) noexcept
-        {
-            auto* const l = lane;
-            return DriftEngine::Detail::sampleSegment (lastPhase, from, to, phase,
-                                                       [l] { return l->drawBipolar(); });
-        }
-
-        void storeTo (DriftEngine::NoiseLane& l) const noexcept
-        {
-            l.lastPhase = lastPhase;
-            l.from = from;
-            l.to = to;
-        }
-
-        DriftEngine::NoiseLane* lane;
-        float lastPhase, from, to;
-    };
-
-    struct MotionCopy
-    {
-        explicit MotionCopy (DriftEngine::MotionChannelState& s) noexcept
-            : cyclePhase (s.cyclePhase)
-            , wanderPhase (s.wanderPhase)
-            , flutterPhase (s.flutterPhase)
-            , speedPhase (s.speedPhase)
-            , wander (s.wander)
-            , flutter (s.flutter)
-            , speed (s.speed)
-        {
-        }
-
-        void storeTo (DriftEngine::MotionChannelState& s) const noexcept
-        {
-            s.cyclePhase = cyclePhase;
-            s.wanderPhase = wanderPhase;
-            s.flutterPhase = flutterPhase;
-            s.speedPhase = speedPhase;
-            wander.storeTo (s.wander);
-            flutter.storeTo (s.flutter);
-            speed.storeTo (s.speed);
-        }
-
-        float cyclePhase, wanderPhase, flutterPhase, speedPhase;
-        LaneCopy wander, flutter, speed;
-    };
-
-    void runGenerator (DriftEngine::MotionChannelState& state, bool tape, size_t slot, Batch& b,
-                       const DriftEngine::Increments* increments, size_t incrementStride,
-                       size_t count) noexcept
-    {
-        using namespace DriftEngine;
-        MotionCopy m (state);
-        for (size_t i = 0; i < count; ++i)
-        {
-            const auto& inc = increments[i * incrementStride];
-            const Terms t = tape ? stepTape (m, inc) : stepVinyl (m, inc);
-            b.cycle[i][slot] = t.cyclePhase;
-            b.wander[i][slot] = t.wander;
-            b.flutterLane[i][slot] = t.flutter;
-        }
-        m.storeTo (state);
-    }
-#endif
-
-    // Every generator that could be heard later advances (a mono pipeline never hears stream B, and
-    // only a new prepare or reset, both of which reseed, could change that, so its generators are
-    // left alone).
-    void advanceGenerators (std::array<DriftEngine::MotionChannelState, 4>& motion, Batch& b, size_t count,
-                            const DriftEngine::Increments* increments, bool steady, bool streamB) noexcept
-    {
-#if TOLVIN_MOTION_BANK
-        if (steady)
-            DriftEngine::Bank::advance<true> (motion, streamB, increments, count, b.cycle.data(),
-                                              b.wander.data(), b.flutterLane.data());
-        else
-            DriftEngine::Bank::advance<false> (motion, streamB, increments, count, b.cycle.data(),
-                                               b.wander.data(), b.flutterLane.data());
-#else
-        const size_t stride = steady ? 0 : 1;
-        runGenerator (motion[tapeA], true, tapeA, b, increments, stride, count);
-        runGenerator (motion[vinylA], false, vinylA, b, increments, stride, count);
-        if (streamB)
-        {
-            runGenerator (motion[tapeB], true, tapeB, b, increments, stride, count);
-            runGenerator (motion[vinylB], false, vinylB, b, increments, stride, count);
-        }
-#endif
-    }
-
-    void formMotion (Batch& b, int count, float baseDelaySamples, bool formTape, bool formVinyl,
-                     bool secondMoves, Blend blend) noexcept
-    {
-        using namespace DriftEngine;
-        const auto n = (size_t) count;
-
-        // The sines first, the only calls. The Tape wobbles of the two streams differ (each has its own
-        // speed lane); the Vinyl wobble is the same for both, as their cycle phases are (see runDrift).
-        // A sine nothing hears is left at 0.
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto& cycle = b.cycle[i];
-            const float tapeOfA = formTape ? tapeSine (cycle[tapeA]) : 0.0f;
-            const float tapeOfB = formTape && secondMoves ? tapeSine (cycle[tapeB]) : 0.0f;
-            const float vinyl = formVinyl ? vinylWobble (cycle[vinylA]) : 0.0f;
-            b.sines[i] = { tapeOfA, tapeOfB, vinyl, vinyl };
-        }
-
-        switch (blend)
-        {
-            case Blend::tape:
-                combine<Blend::tape> (b, n, baseDelaySamples, secondMoves);
-                break;
-            case Blend::vinyl:
-                combine<Blend::vinyl> (b, n, baseDelaySamples, secondMoves);
-                break;
-            case Blend::both:
-                combine<Blend::both> (b, n, baseDelaySamples, secondMoves);
-                break;
-        }
     }
 
     float unitFor (bool on) noexcept
@@ -318,7 +59,8 @@ namespace
 
 DriftPipeline::Targets DriftPipeline::clampedTargets (const Params& params) noexcept
 {
-    return { limited (0.0f, 1.0f, params.amount * kPercent), limited (kMinRateHz, kMaxRateHz, params.rateHz),
+    return { limited (0.0f, 1.0f, params.amount * kPercent),
+             limited (Ranges::rateHz.min, Ranges::rateHz.max, params.rateHz),
              limited (0.0f, 1.0f, params.flutter * kPercent), limited (0.0f, 1.0f, params.stereo * kPercent),
              limited (0.0f, 1.0f, params.mix * kPercent) };
 }
@@ -466,7 +208,7 @@ void DriftPipeline::captureDry (const juce::AudioBuffer<float>& buffer, int chan
 float DriftPipeline::excursionFor (float amount, float rateHz) const noexcept
 {
     const float e = ((float) sampleRate * kPeakCents * (amount * amount)) /
-                    (std::max (rateHz, kExcursionRateFloor) * kCentsPerRadian);
+                    (std::max (rateHz, kExcursionRateFloor) * kExcursionCentsScale);
     return juce::jlimit (0.0f, maxExcursionSamples, e);
 }
 
@@ -487,6 +229,7 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     const bool rateSteady = !rateSmoothed.isSmoothing();
     const bool excursionSteady = rateSteady && !amountSmoothed.isSmoothing();
     const bool widthZero = !widthSmoothed.isSmoothing() && widthSmoothed.getCurrentValue() == 0.0f;
+    using Blend = MotionBatch::Blend;
     Blend blend = Blend::both;
     if (!modeBlend.isSmoothing() && modeBlend.getCurrentValue() == 0.0f)
         blend = Blend::tape;
@@ -506,18 +249,18 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     // calls, so the state stays in registers); the sines, with nothing else alive across the calls;
     // the motion values and delay times; then the reads, channel by channel (channels never
     // interact, so reading a batch of one channel before the other changes nothing).
-    Batch b;
-    for (int start = 0; start < numSamples; start += kMotionBatch)
+    MotionBatch b;
+    for (int start = 0; start < numSamples; start += MotionBatch::size)
     {
-        const int count = std::min (kMotionBatch, numSamples - start);
+        const int count = std::min (MotionBatch::size, numSamples - start);
 
-        fillRow (amountSmoothed, b.amount, count);
-        fillRow (rateSmoothed, b.rate, count);
-        fillRow (flutterSmoothed, b.flutter, count);
-        fillRow (widthSmoothed, b.width, count);
-        fillRow (modeBlend, b.blend, count);
+        MotionBatch::fillRow (amountSmoothed, b.amount, count);
+        MotionBatch::fillRow (rateSmoothed, b.rate, count);
+        MotionBatch::fillRow (flutterSmoothed, b.flutter, count);
+        MotionBatch::fillRow (widthSmoothed, b.width, count);
+        MotionBatch::fillRow (modeBlend, b.blend, count);
         if (excursionSteady)
-            fillWith (b.excursion, steadyExcursion);
+            MotionBatch::fillWith (b.excursion, steadyExcursion);
         else
             for (size_t i = 0; i < (size_t) count; ++i)
                 b.excursion[i] = excursionFor (b.amount[i], b.rate[i]);
@@ -525,12 +268,12 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
             for (size_t i = 0; i < (size_t) count; ++i)
                 b.increments[i] = incrementsFor (b.rate[i], dt);
 
-        advanceGenerators (motion, b, (size_t) count, rateSteady ? &steadyIncrements : b.increments.data(),
-                           rateSteady, streamB);
+        b.advanceGenerators (motion, count, rateSteady ? &steadyIncrements : b.increments.data(), rateSteady,
+                             streamB);
 
         if (formDelays)
         {
-            formMotion (b, count, baseDelaySamples, formTape, formVinyl, secondMoves, blend);
+            b.formMotion (count, baseDelaySamples, formTape, formVinyl, secondMoves, blend);
             if (observer != nullptr)
                 observer->delaysFormed (b.delays[0].data(), b.delays[1].data(), count);
         }
@@ -551,7 +294,7 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
 
     // Both Vinyl streams start at phase 0 on every reseed and advance by the same increment, so one
     // cycle row serves both (formMotion relies on it).
-    jassert (!streamB || motion[vinylA].cyclePhase == motion[vinylB].cyclePhase);
+    jassert (!streamB || motion[MotionBatch::vinylA].cyclePhase == motion[MotionBatch::vinylB].cyclePhase);
 }
 
 void DriftPipeline::mixAndBypass (juce::AudioBuffer<float>& buffer, int channels, int numSamples,

@@ -3,8 +3,10 @@
 // prepare and reset: preparation only (may allocate). process: audio thread, no allocation, no locks.
 #pragma once
 
+#include "common/ParameterRanges.h"
 #include "dsp/TolvinCore.h"
 #include "dsp/TolvinEngine.h"
+#include "dsp/TolvinMotionBatch.h"
 
 #include <array>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -17,12 +19,12 @@ public:
     // Per-block snapshot of the parameters, unscaled and unclamped (percent, Hz, mode index).
     struct Params
     {
-        float amount = 30.0f;
-        int mode = 1; // 0 = Tape, 1 = Vinyl
-        float rateHz = 0.55f;
-        float flutter = 15.0f;
-        float stereo = 15.0f;
-        float mix = 100.0f;
+        float amount = Ranges::amount.defaultValue;
+        int mode = static_cast<int> (Ranges::mode); // a DriftMode's choice index
+        float rateHz = Ranges::rateHz.defaultValue;
+        float flutter = Ranges::flutter.defaultValue;
+        float stereo = Ranges::stereo.defaultValue;
+        float mix = Ranges::mix.defaultValue;
         bool bypass = false;
     };
 
@@ -74,7 +76,7 @@ private:
     void reseedMotion() noexcept;
 
     DriftCore driftCore;
-    std::array<DriftEngine::MotionChannelState, 4> motion; // Tape A, Tape B, Vinyl A, Vinyl B
+    MotionBatch::Generators motion;
     double sampleRate = 44100.0;
     float baseDelaySamples = 0.0f;
     float maxExcursionSamples = 0.0f;

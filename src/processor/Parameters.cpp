@@ -6,12 +6,8 @@ namespace
 {
     constexpr int kParameterVersion = 1;
     constexpr float kPercentStep = 0.1f;
-    constexpr float kFlutterDefault = 15.0f; // percent
-    constexpr float kMixDefault = 100.0f;    // percent
-    constexpr float kRateMinHz = 0.05f;
-    constexpr float kRateMaxHz = 3.0f;
-    // Puts the 0.55 Hz default at the middle of the range: ln 0.5 / ln ((0.55 - 0.05) / (3 - 0.05)),
-    // in single precision (bit pattern 0x3EC7F1B5).
+    // Puts the default Speed at the middle of the travel: ln 0.5 / ln ((default − min) / (max − min)),
+    // in single precision (bit pattern 0x3EC7F1B5). Hosts store the normalised value, so it never changes.
     constexpr float kRateSkew = 0.3905159533f;
 
     juce::ParameterID idFor (const juce::String& id)
@@ -20,10 +16,10 @@ namespace
     }
 
     std::unique_ptr<juce::AudioParameterFloat> makePercent (const juce::String& id, const juce::String& name,
-                                                            float defaultValue)
+                                                            const Ranges::Range& range)
     {
         return std::make_unique<juce::AudioParameterFloat> (
-            idFor (id), name, juce::NormalisableRange<float> (0.0f, 100.0f, kPercentStep), defaultValue,
+            idFor (id), name, juce::NormalisableRange<float> (range.min, range.max, kPercentStep), range.defaultValue,
             juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (
                 [] (float v, int) { return juce::String (v, 1); }));
     }
@@ -32,7 +28,8 @@ namespace
     {
         return std::make_unique<juce::AudioParameterFloat> (
             idFor (ParamIDs::driftRateHz), "Speed",
-            juce::NormalisableRange<float> (kRateMinHz, kRateMaxHz, 0.0f, kRateSkew), Defaults::rateHz,
+            juce::NormalisableRange<float> (Ranges::rateHz.min, Ranges::rateHz.max, 0.0f, kRateSkew),
+            Ranges::rateHz.defaultValue,
             juce::AudioParameterFloatAttributes().withLabel ("Hz").withStringFromValueFunction (
                 [] (float v, int) { return juce::String (v, 2); }));
     }
@@ -41,13 +38,13 @@ namespace
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makePercent (ParamIDs::driftAmount, "Drift", Defaults::amount));
+    layout.add (makePercent (ParamIDs::driftAmount, "Drift", Ranges::amount));
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-        idFor (ParamIDs::driftMode), "Mode", juce::StringArray{ "Tape", "Vinyl" }, ModeIndex::vinyl));
+        idFor (ParamIDs::driftMode), "Mode", juce::StringArray{ "Tape", "Vinyl" }, static_cast<int> (Ranges::mode)));
     layout.add (makeRate());
-    layout.add (makePercent (ParamIDs::driftFlutter, "Flutter", kFlutterDefault));
-    layout.add (makePercent (ParamIDs::driftStereo, "Width", Defaults::stereo));
-    layout.add (makePercent (ParamIDs::driftMix, "Mix", kMixDefault));
+    layout.add (makePercent (ParamIDs::driftFlutter, "Flutter", Ranges::flutter));
+    layout.add (makePercent (ParamIDs::driftStereo, "Width", Ranges::stereo));
+    layout.add (makePercent (ParamIDs::driftMix, "Mix", Ranges::mix));
     layout.add (std::make_unique<juce::AudioParameterBool> (idFor (ParamIDs::bypass), "Bypass", false));
     return layout;
 }

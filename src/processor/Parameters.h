@@ -1,6 +1,8 @@
 // The seven host-automatable parameters: identifiers, defaults and the layout the processor builds.
 #pragma once
 
+#include "common/ParameterRanges.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace Tolvin
@@ -17,18 +19,11 @@ namespace ParamIDs
     inline const juce::String bypass{ "bypass" };
 }
 
-namespace Defaults
-{
-    inline constexpr float amount = 30.0f; // percent
-    inline constexpr float rateHz = 0.55f; // Hz; the centre of the Speed range
-    inline constexpr float stereo = 15.0f; // percent
-}
-
-// Mode choice indices, in the order the parameter lists them.
+// The Mode parameter's choice indices, as the host sees them.
 namespace ModeIndex
 {
-    inline constexpr int tape = 0;
-    inline constexpr int vinyl = 1;
+    inline constexpr int tape = static_cast<int> (DriftMode::tape);
+    inline constexpr int vinyl = static_cast<int> (DriftMode::vinyl);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

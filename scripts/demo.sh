@@ -44,9 +44,9 @@ level() {
 }
 
 printf '%-20s  %9s  %8s  %16s  %s\n' "preset" "peak dBFS" "RMS dBFS" "change, RMS dBFS" "file"
-"$TOOL" --list-presets | while IFS= read -r line; do
-    index=$(printf '%s\n' "$line" | cut -c1)
-    name=$(printf '%s\n' "$line" | cut -c4-25 | sed 's/ *$//')
+TAB=$(printf '\t')
+# The listing's first line names the fields; each later line is one preset, index and name first.
+"$TOOL" --list-presets --format tsv | tail -n +2 | while IFS="$TAB" read -r index name _settings; do
     slug=$(printf '%s\n' "$name" | tr 'A-Z ' 'a-z-')
     out="$DEMO_DIR/$index-$slug.wav"
 

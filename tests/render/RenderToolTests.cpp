@@ -253,6 +253,11 @@ const ErrorCase kErrorCases[] = {
     { "output is the input", { "IN", "IN" }, 2, "would overwrite the input" },
     { "plot not PNG", { "--plot", "OUT.jpg", "IN", "OUT" }, 2, "must end in .png" },
     { "plot without a render", { "--plot", "OUT.png" }, 2, "--plot draws a render" },
+    { "list format not offered", { "--list-presets", "--format", "csv" }, 2, "--format must be text or tsv" },
+    { "list format without a list",
+      { "--format", "tsv", "IN", "OUT" },
+      2,
+      "--format applies to --list-presets" },
     { "plot folder missing", { "--plot", "NOFOLDER.png", "IN", "OUT" }, 1, "cannot write plot" },
     { "missing input", { "MISSING", "OUT" }, 1, "cannot find input file" },
     { "input not audio", { "TEXT", "OUT" }, 1, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
@@ -399,6 +404,54 @@ TEST_F (RenderTool, CompensatedRenderGivesBackTheInputInEveryFormat)
         // The tail (as long as the latency here) follows the input, so nothing is cut.
         ASSERT_EQ (output.buffer.getNumSamples(), kLength + kLatency44k);
         EXPECT_LE (maxDifference (output.buffer, input.buffer, kLength), c.tolerance * 1.01f);
+    }
+}
+
+// Integer WAV cannot hold samples past full scale: they are clipped, counted in a warning, and the
+// reported peak is that of what was written. 32-bit float keeps them. Bypassed, the compensated
+// output is the input itself, so the count is known: three samples past ±1 (1.0 itself is not).
+TEST_F (RenderTool, ClipsPastFullScaleOnlyWithAWarning)
+{
+    constexpr int kLength = 4800;
+    juce::AudioBuffer<float> hot (2, kLength);
+    hot.clear();
+    hot.setSample (0, 100, 1.5f);
+    hot.setSample (0, 200, -1.25f);
+    hot.setSample (0, 300, 1.0f);
+    hot.setSample (1, 150, 2.0f);
+    const auto in = file ("hot.wav");
+    writeAudio (in, hot, kRate48k, 32);
+
+    struct Case
+    {
+        int bitDepth;
+        const char* warning; // empty: none
+        const char* peak;
+    };
+    const Case cases[] = {
+        { 16,
+          "tolvin-render: warning: 3 samples were past full scale and were clipped in the 16-bit output; "
+          "--bit-depth 32 keeps them\n",
+          "peak 0.0 dBFS" },
+        { 24, "3 samples were past full scale and were clipped in the 24-bit output", "peak 0.0 dBFS" },
+        { 32, "", "peak 6.0 dBFS" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bitDepth);
+        const auto out = file ("out.wav");
+        const auto result = run ({ "--bypass", "--compensate-latency", "--bit-depth",
+                                   juce::String (c.bitDepth), in.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        if (*c.warning == 0)
+            EXPECT_TRUE (result.err.empty()) << result.err;
+        else
+        {
+            EXPECT_NE (result.err.find (c.warning), std::string::npos) << result.err;
+            EXPECT_EQ (lineCount (result.err), 1) << result.err;
+        }
+        EXPECT_NE (result.out.find (c.peak), std::string::npos) << result.out;
+        EXPECT_EQ (readAudio (out).buffer.getMagnitude (0, kLength), c.bitDepth == 32 ? 2.0f : 1.0f);
     }
 }
 
@@ -629,6 +682,37 @@ TEST_F (RenderTool, ListsAndHelp)
         EXPECT_TRUE (result.err.empty()) << result.err;
         for (const auto* text : c.expected)
             EXPECT_NE (result.out.find (text), std::string::npos) << text << "\n" << result.out;
+    }
+}
+
+// The listings for scripts: a header line naming the fields, then one line per entry, tab-separated.
+TEST_F (RenderTool, ListsForScriptsAsTabSeparatedFields)
+{
+    struct Case
+    {
+        const char* option;
+        std::vector<const char*> lines; // whole lines that must be there
+    };
+    const Case cases[] = {
+        { "--list-presets",
+          { "index\tname\tmode\tdriftAmount\tdriftRateHz\tdriftFlutter\tdriftStereo\tdriftMix",
+            "0\tDefault Vinyl\tVinyl\t30\t0.55\t15\t15\t100", "2\tSlow Deep\tTape\t70\t0.12\t15\t60\t100",
+            "4\tBroken Transmission\tVinyl\t85\t1.2\t70\t65\t100" } },
+        { "--list-parameters",
+          { "id\tname\trange\tdefault", "driftMode\tMode\t0 = Tape, 1 = Vinyl\tVinyl",
+            "driftRateHz\tSpeed\t0.05 Hz to 3.00 Hz\t0.55 Hz" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.option);
+        const auto result = run ({ c.option, "--format", "tsv" });
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_TRUE (result.err.empty()) << result.err;
+        const auto out = "\n" + result.out;
+        for (const auto* line : c.lines)
+            EXPECT_NE (out.find ("\n" + std::string (line) + "\n"), std::string::npos) << line << "\n"
+                                                                                       << result.out;
     }
 }
 

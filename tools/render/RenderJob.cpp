@@ -1,67 +1,23 @@
 #include "RenderJob.h"
 
+#include "RenderAudioFiles.h"
+
 #include "DriftPlot.h"
 #include "DriftTrace.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StatePersistence.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <cstring>
 #include <optional>
 #include <ostream>
-#include <unistd.h>
 
 namespace TolvinRender
 {
 namespace
 {
-    constexpr const char* kProgramName = "tolvin-render";
     constexpr juce::int64 kMaxStateBytes = 1 << 20; // a real state is well under a kilobyte
-    constexpr int kMaxTextLength = 1024;            // for the parameters' value texts: no truncation
-    constexpr int kProgressBarWidth = 40;
-    constexpr int kPercent = 100;
-    constexpr int kDbDecimals = 1;
-    constexpr double kDbScale = 10.0; // one decimal place
     constexpr int kSecondsDecimals = 3;
-
-    //==============================================================================
-    // Interrupt clean-up: the path of the unfinished output, readable from a signal handler.
-    constexpr size_t kMaxPendingPath = 4096;
-    char pendingPath[kMaxPendingPath]{};
-    volatile std::sig_atomic_t hasPendingPath = 0;
-
-    void removePendingFileAndExit (int signalNumber)
-    {
-        if (hasPendingPath != 0)
-            ::unlink (pendingPath);
-
-        std::signal (signalNumber, SIG_DFL);
-        std::raise (signalNumber);
-    }
-
-    // Marks a file as unfinished for as long as it is being written.
-    class PendingFile
-    {
-    public:
-        explicit PendingFile (const juce::File& file)
-        {
-            const auto path = file.getFullPathName().toStdString();
-            if (path.size() < kMaxPendingPath)
-            {
-                std::memcpy (pendingPath, path.c_str(), path.size() + 1);
-                hasPendingPath = 1;
-            }
-        }
-
-        ~PendingFile() { hasPendingPath = 0; }
-
-        PendingFile (const PendingFile&) = delete;
-        PendingFile& operator= (const PendingFile&) = delete;
-    };
 
     //==============================================================================
     juce::Result fail (const juce::String& message)
@@ -72,130 +28,6 @@ namespace
     juce::String quoted (const juce::File& file)
     {
         return "\"" + file.getFullPathName() + "\"";
-    }
-
-    void printError (Console& console, const juce::String& message)
-    {
-        console.err << kProgramName << ": error: " << message << '\n';
-    }
-
-    void printWarning (Console& console, const juce::String& message)
-    {
-        console.err << kProgramName << ": warning: " << message << '\n';
-    }
-
-    juce::String formatDb (double gain)
-    {
-        if (gain <= 0.0)
-            return "-inf dBFS";
-        // Rounded first so that a peak just under full scale reads 0.0, not -0.0.
-        const auto db = std::round (20.0 * std::log10 (gain) * kDbScale) / kDbScale + 0.0;
-        return juce::String (db, kDbDecimals) + " dBFS";
-    }
-
-    // Redraws only when the whole percentage changes, and only once the render has run for a while.
-    class ProgressBar
-    {
-    public:
-        explicit ProgressBar (Console& c)
-            : console (c)
-            , startMs (juce::Time::getMillisecondCounterHiRes())
-        {
-        }
-
-        void update (double fraction)
-        {
-            if (!console.showProgress)
-                return;
-
-            if (!shown && juce::Time::getMillisecondCounterHiRes() - startMs < console.progressDelayMs)
-                return;
-
-            const auto percent = juce::jlimit (0, kPercent, static_cast<int> (fraction * kPercent));
-            if (shown && percent == lastPercent)
-                return;
-
-            draw (percent);
-        }
-
-        void finish()
-        {
-            if (!shown)
-                return;
-
-            if (lastPercent != kPercent)
-                draw (kPercent);
-            console.err << '\n';
-        }
-
-    private:
-        void draw (int percent)
-        {
-            const auto filled = percent * kProgressBarWidth / kPercent;
-            console.err << "\r[" << juce::String::repeatedString ("#", filled)
-                        << juce::String::repeatedString (".", kProgressBarWidth - filled) << "] " << percent
-                        << "%" << std::flush;
-            shown = true;
-            lastPercent = percent;
-        }
-
-        Console& console;
-        const double startMs;
-        bool shown = false;
-        int lastPercent = -1;
-    };
-
-    struct Levels
-    {
-        double peak = 0.0;
-        double sumOfSquares = 0.0;
-        juce::int64 count = 0;
-
-        void add (const juce::AudioBuffer<float>& buffer, int start, int num)
-        {
-            for (auto c = 0; c < buffer.getNumChannels(); ++c)
-            {
-                const auto* samples = buffer.getReadPointer (c, start);
-                for (auto i = 0; i < num; ++i)
-                {
-                    const auto s = static_cast<double> (samples[i]);
-                    peak = std::max (peak, std::abs (s));
-                    sumOfSquares += s * s;
-                }
-            }
-            count += static_cast<juce::int64> (num) * buffer.getNumChannels();
-        }
-
-        double rms() const
-        {
-            return count > 0 ? std::sqrt (sumOfSquares / static_cast<double> (count)) : 0.0;
-        }
-    };
-
-    //==============================================================================
-    juce::String valueText (const juce::RangedAudioParameter& parameter, float plainValue)
-    {
-        auto text = parameter.getText (parameter.convertTo0to1 (plainValue), kMaxTextLength);
-        const auto label = parameter.getLabel();
-        return label.isEmpty() ? text : text + " " + label;
-    }
-
-    juce::String rangeText (const juce::RangedAudioParameter& parameter)
-    {
-        if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
-        {
-            juce::StringArray entries;
-            for (auto i = 0; i < choice->choices.size(); ++i)
-                entries.add (juce::String (i) + " = " + choice->choices[i]);
-            return entries.joinIntoString (", ");
-        }
-
-        if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
-            return "0 = " + parameter.getText (0.0f, kMaxTextLength) +
-                   ", 1 = " + parameter.getText (1.0f, kMaxTextLength);
-
-        const auto& range = parameter.getNormalisableRange();
-        return valueText (parameter, range.start) + " to " + valueText (parameter, range.end);
     }
 
     // A number, or a choice name for Mode, or on/off for Bypass.
@@ -221,47 +53,6 @@ namespace
         }
 
         return std::nullopt;
-    }
-
-    //==============================================================================
-    void listPresets (Console& console)
-    {
-        constexpr int kPresetNameColumn = 22; // scripts/demo.sh reads the name from these columns
-
-        const auto& presets = Tolvin::tolvinPresets();
-        for (size_t i = 0; i < presets.size(); ++i)
-        {
-            const auto& p = presets[i];
-            console.out << i << "  " << juce::String (p.name).paddedRight (' ', kPresetNameColumn)
-                        << (p.mode == Tolvin::ModeIndex::vinyl ? "Vinyl" : "Tape ") << "  Drift "
-                        << juce::String (p.amount, 1) << " %, Speed " << juce::String (p.rateHz, 2)
-                        << " Hz, Flutter " << juce::String (p.flutter, 1) << " %, Width "
-                        << juce::String (p.stereo, 1) << " %, Mix " << juce::String (p.mix, 1) << " %\n";
-        }
-    }
-
-    void listParameters (TheTolvinAudioProcessor& processor, Console& console)
-    {
-        constexpr int kIdColumn = 14;
-        constexpr int kNameColumn = 9;
-        constexpr int kRangeColumn = 22;
-
-        console.out << juce::String ("ID").paddedRight (' ', kIdColumn)
-                    << juce::String ("Name").paddedRight (' ', kNameColumn)
-                    << juce::String ("Range").paddedRight (' ', kRangeColumn) << "Default\n";
-
-        for (const auto& id : Tolvin::allParameterIDs())
-        {
-            const auto* parameter = processor.apvts.getParameter (id);
-            if (parameter == nullptr)
-                continue;
-
-            console.out << id.paddedRight (' ', kIdColumn)
-                        << parameter->getName (kMaxTextLength).paddedRight (' ', kNameColumn)
-                        << rangeText (*parameter).paddedRight (' ', kRangeColumn)
-                        << valueText (*parameter, parameter->convertFrom0to1 (parameter->getDefaultValue()))
-                        << '\n';
-        }
     }
 
     //==============================================================================
@@ -355,51 +146,6 @@ namespace
         return juce::Result::ok();
     }
 
-    //==============================================================================
-    juce::Result checkWritable (const juce::File& target, const juce::String& what)
-    {
-        if (target.isDirectory())
-            return fail (what + " " + quoted (target) + " is a folder");
-        if (!target.getParentDirectory().isDirectory())
-            return fail ("cannot write " + what + " " + quoted (target) + ": its folder does not exist");
-        return juce::Result::ok();
-    }
-
-    juce::Result saveState (TheTolvinAudioProcessor& processor, const juce::File& file)
-    {
-        if (auto result = checkWritable (file, "state file"); result.failed())
-            return result;
-
-        juce::MemoryBlock data;
-        processor.getStateInformation (data);
-
-        const juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-        const PendingFile pending (temp.getFile());
-        if (!temp.getFile().replaceWithData (data.getData(), data.getSize()) ||
-            !temp.overwriteTargetFileWithTemporary())
-            return fail ("cannot write state file " + quoted (file));
-        return juce::Result::ok();
-    }
-
-    juce::Result openInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader>& reader)
-    {
-        if (!file.existsAsFile())
-            return fail ("cannot find input file " + quoted (file));
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        reader.reset (formats.createReaderFor (file));
-
-        if (reader == nullptr)
-            return fail ("cannot read " + quoted (file) + ": not a WAV, AIFF, FLAC or Ogg Vorbis file");
-        if (reader->numChannels != 1 && reader->numChannels != 2)
-            return fail (quoted (file) + " has " + juce::String (reader->numChannels) +
-                         " channels; only mono and stereo files can be rendered");
-        if (reader->sampleRate <= 0.0)
-            return fail (quoted (file) + " has no valid sample rate");
-        return juce::Result::ok();
-    }
-
     juce::Result prepareProcessor (TheTolvinAudioProcessor& processor, int channels, double sampleRate,
                                    int blockSize)
     {
@@ -440,8 +186,7 @@ namespace
     }
 
     juce::Result processAll (TheTolvinAudioProcessor& processor, juce::AudioFormatReader& reader,
-                             juce::AudioFormatWriter& writer, const RenderPlan& plan, int blockSize,
-                             Levels& levels, Console& console)
+                             OutputWav& output, const RenderPlan& plan, int blockSize, Console& console)
     {
         const auto channels = static_cast<int> (reader.numChannels);
         juce::AudioBuffer<float> buffer (channels, blockSize);
@@ -465,11 +210,8 @@ namespace
             const auto firstKept =
                 static_cast<int> (juce::jlimit<juce::int64> (0, num, plan.skipped - position));
             if (firstKept < num)
-            {
-                if (!writer.writeFromAudioSampleBuffer (buffer, firstKept, num - firstKept))
-                    return fail ("writing the output failed (disk full?)");
-                levels.add (buffer, firstKept, num - firstKept);
-            }
+                if (auto result = output.write (buffer, firstKept, num - firstKept); result.failed())
+                    return result;
 
             progress.update (static_cast<double> (position + num) / static_cast<double> (plan.totalLength));
         }
@@ -516,25 +258,6 @@ namespace
         return labels;
     }
 
-    juce::Result writePlot (const juce::Image& image, const juce::File& file)
-    {
-        const juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-        const PendingFile pending (temp.getFile());
-        {
-            juce::FileOutputStream stream (temp.getFile());
-            juce::PNGImageFormat png;
-            if (!stream.openedOk() || !png.writeImageToStream (image, stream))
-                return fail ("cannot write plot " + quoted (file));
-            stream.flush();
-            if (stream.getStatus().failed())
-                return fail ("cannot write plot " + quoted (file) + ": " +
-                             stream.getStatus().getErrorMessage());
-        }
-        if (!temp.overwriteTargetFileWithTemporary())
-            return fail ("cannot replace plot " + quoted (file));
-        return juce::Result::ok();
-    }
-
     // Watches the processor's drifted read for as long as it lives.
     class TraceAttachment
     {
@@ -571,45 +294,35 @@ namespace
             result.failed())
             return result;
 
-        // Everything goes to a hidden file beside the output, which replaces the output only when complete.
-        const juce::TemporaryFile temp (options.output, juce::TemporaryFile::useHiddenFile);
-        const PendingFile pending (temp.getFile());
-        Levels levels;
         const auto plan = planRender (processor, options, *reader);
         std::optional<DriftTrace> trace;
         if (plotting)
             trace.emplace (DriftTrace::Setup{ sampleRate, plan.latency, channels, plan.skipped,
                                               plan.totalLength - plan.skipped, DriftPlot::dataColumns() });
         const TraceAttachment attachment (processor, trace.has_value() ? &*trace : nullptr);
-        {
-            auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
-            if (!stream->openedOk())
-                return fail ("cannot write output " + quoted (options.output) + ": " +
-                             stream->getStatus().getErrorMessage());
 
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-                stream.get(), sampleRate, static_cast<unsigned int> (channels), options.bitDepth, {}, 0));
-            if (writer == nullptr)
-                return fail ("cannot write a " + juce::String (options.bitDepth) + "-bit WAV at " +
-                             juce::String (sampleRate) + " Hz");
-            stream.release(); // the writer owns it now
+        OutputWav output (options.output, sampleRate, channels, options.bitDepth);
+        if (auto result = output.status(); result.failed())
+            return result;
+        if (auto result = processAll (processor, *reader, output, plan, options.blockSize, console);
+            result.failed())
+            return result;
+        if (auto result = output.commit(); result.failed())
+            return result;
 
-            if (auto result =
-                    processAll (processor, *reader, *writer, plan, options.blockSize, levels, console);
-                result.failed())
-                return result;
-        }
-
-        if (!temp.overwriteTargetFileWithTemporary())
-            return fail ("cannot replace output " + quoted (options.output));
+        if (output.clippedSamples() > 0)
+            printWarning (console, juce::String (output.clippedSamples()) +
+                                       " samples were past full scale and were clipped in the " +
+                                       juce::String (options.bitDepth) +
+                                       "-bit output; --bit-depth 32 keeps them");
 
         const auto written = plan.totalLength - plan.skipped;
         const auto seconds = static_cast<double> (written) / sampleRate;
         if (plotting)
-            if (auto result = writePlot (
+            if (auto result = writePngAtomically (
+                    options.plot,
                     DriftPlot::draw (*trace, plotLabels (processor, options, channels, sampleRate, seconds)),
-                    options.plot);
+                    "plot");
                 result.failed())
                 return result;
 
@@ -619,7 +332,7 @@ namespace
                                                : juce::String (options.bitDepth) + "-bit")
                     << ", " << juce::String (seconds, kSecondsDecimals) << " s, latency " << plan.latency
                     << (options.compensateLatency ? " (compensated)" : "") << "; peak "
-                    << formatDb (levels.peak) << ", RMS " << formatDb (levels.rms()) << '\n';
+                    << formatDb (output.peak()) << ", RMS " << formatDb (output.rms()) << '\n';
         if (plotting)
             console.out << options.plot.getFullPathName() << ": drift plot, " << DriftPlot::kImageWidth
                         << " x " << DriftPlot::kImageHeight << '\n';
@@ -649,9 +362,9 @@ int run (const juce::StringArray& args, Console& console)
     if (options.listPresets || options.listParameters)
     {
         if (options.listPresets)
-            listPresets (console);
+            listPresets (console, options.listFormat);
         if (options.listParameters)
-            listParameters (processor, console);
+            listParameters (processor, console, options.listFormat);
         return ExitCode::ok;
     }
 
@@ -659,7 +372,11 @@ int run (const juce::StringArray& args, Console& console)
     if (result.wasOk() && options.wantsRender())
         result = renderFile (processor, options, console);
     if (result.wasOk() && options.stateOut != juce::File())
-        result = saveState (processor, options.stateOut);
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        result = writeFileAtomically (options.stateOut, state, "state file");
+    }
 
     if (result.failed())
     {
@@ -667,11 +384,5 @@ int run (const juce::StringArray& args, Console& console)
         return ExitCode::failed;
     }
     return ExitCode::ok;
-}
-
-void installInterruptCleanup()
-{
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
-        std::signal (signalNumber, removePendingFileAndExit);
 }
 }

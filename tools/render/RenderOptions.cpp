@@ -111,6 +111,8 @@ namespace
                 withValue (arg, [this] (const juce::String& v) { setBitDepth (v); });
             else if (name == "--block-size")
                 withValue (arg, [this] (const juce::String& v) { setBlockSize (v); });
+            else if (name == "--format")
+                withValue (arg, [this] (const juce::String& v) { setListFormat (v); });
             else
                 error = "unknown option " + name;
 
@@ -121,7 +123,7 @@ namespace
         static bool takesValue (const juce::String& name)
         {
             return juce::StringArray{ "--preset",    "--set",        "--state", "--save-state",
-                                      "--bit-depth", "--block-size", "--plot" }
+                                      "--bit-depth", "--block-size", "--plot",  "--format" }
                 .contains (name);
         }
 
@@ -165,6 +167,17 @@ namespace
                 options.bitDepth = *depth;
         }
 
+        void setListFormat (const juce::String& text)
+        {
+            if (text == "text")
+                options.listFormat = ListFormat::text;
+            else if (text == "tsv")
+                options.listFormat = ListFormat::tsv;
+            else
+                error = "--format must be text or tsv, got \"" + text + "\"";
+            formatGiven = error.isEmpty();
+        }
+
         void setBlockSize (const juce::String& text)
         {
             const auto size = parseInteger (text);
@@ -188,6 +201,11 @@ namespace
         void takePositional (const juce::StringArray& positional)
         {
             const auto onlyListing = options.help || options.listPresets || options.listParameters;
+            if (formatGiven && !options.listPresets && !options.listParameters)
+            {
+                error = "--format applies to --list-presets and --list-parameters";
+                return;
+            }
 
             if (positional.size() > 2)
             {
@@ -229,6 +247,7 @@ namespace
 
         const juce::StringArray& args;
         int index = 0;
+        bool formatGiven = false;
         Options options;
         juce::String error;
     };
@@ -256,7 +275,8 @@ juce::String usageText()
 {
     return R"(Usage: tolvin-render [options] INPUT OUTPUT.wav
        tolvin-render [options] --save-state FILE
-       tolvin-render --list-presets | --list-parameters | --help
+       tolvin-render --list-presets | --list-parameters [--format text|tsv]
+       tolvin-render --help
 
 Renders an audio file (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo) through
 The Tolvin and writes a WAV file at the input's sample rate and channel count.
@@ -281,6 +301,8 @@ Options:
                         input
   --list-presets        list the factory presets and exit
   --list-parameters     list the parameters, their ranges and defaults, and exit
+  --format text|tsv     how the lists are printed: aligned columns (default) or
+                        tab-separated fields under a header line, for scripts
   -h, --help            show this text and exit
 
 Exit status: 0 on success, 1 when a file or setting cannot be used, 2 when the

@@ -8,6 +8,14 @@
 
 namespace TolvinRender
 {
+// How --list-presets and --list-parameters print: aligned columns for people, or tab-separated
+// fields under a header line for scripts.
+enum class ListFormat
+{
+    text,
+    tsv
+};
+
 // One --set ID=VALUE; the ID and the value are judged against the processor's parameters later.
 struct ParameterSetting
 {
@@ -30,6 +38,7 @@ struct Options
     bool compensateLatency = false;
     bool listPresets = false;
     bool listParameters = false;
+    ListFormat listFormat = ListFormat::text;
     bool help = false;
 
     bool wantsRender() const { return input != juce::File(); }

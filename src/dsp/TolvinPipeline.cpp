@@ -51,9 +51,10 @@ namespace
     {
         return on ? 1.0f : 0.0f;
     }
-    float blendFor (int mode) noexcept
+    // An index past Vinyl (only a cast can make one) counts as Vinyl, as the parameter's rounding does.
+    float blendFor (DriftMode mode) noexcept
     {
-        return mode > 0 ? 1.0f : 0.0f;
+        return static_cast<int> (mode) >= static_cast<int> (DriftMode::vinyl) ? 1.0f : 0.0f;
     }
 }
 

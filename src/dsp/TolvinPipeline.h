@@ -16,11 +16,11 @@ namespace Tolvin
 class DriftPipeline
 {
 public:
-    // Per-block snapshot of the parameters, unscaled and unclamped (percent, Hz, mode index).
+    // Per-block snapshot of the parameters, unscaled and unclamped (percent, Hz, mode).
     struct Params
     {
         float amount = Ranges::amount.defaultValue;
-        int mode = static_cast<int> (Ranges::mode); // a DriftMode's choice index
+        DriftMode mode = Ranges::mode;
         float rateHz = Ranges::rateHz.defaultValue;
         float flutter = Ranges::flutter.defaultValue;
         float stereo = Ranges::stereo.defaultValue;
@@ -80,7 +80,7 @@ private:
     double sampleRate = 44100.0;
     float baseDelaySamples = 0.0f;
     float maxExcursionSamples = 0.0f;
-    int lastMode = 0;
+    DriftMode lastMode = DriftMode::tape;
     Smoother amountSmoothed, rateSmoothed, flutterSmoothed, widthSmoothed, modeBlend;
     DriftCore latencyCore;
     juce::AudioBuffer<float> dryBuffer;

@@ -1,6 +1,8 @@
 // The five factory presets: complete settings of the six sound parameters (never Bypass).
 #pragma once
 
+#include "common/ParameterRanges.h"
+
 #include <array>
 
 namespace Tolvin
@@ -8,7 +10,7 @@ namespace Tolvin
 struct FactoryPreset
 {
     const char* name;
-    int mode; // 0 = Tape, 1 = Vinyl
+    DriftMode mode;
     float amount;
     float rateHz;
     float flutter;

@@ -61,7 +61,7 @@ Tolvin::DriftPipeline::Params TheTolvinAudioProcessor::readParams() const noexce
 {
     Tolvin::DriftPipeline::Params p;
     p.amount = amountValue->load();
-    p.mode = std::lround (modeValue->load()) > 0 ? Tolvin::ModeIndex::vinyl : Tolvin::ModeIndex::tape;
+    p.mode = std::lround (modeValue->load()) > 0 ? Tolvin::DriftMode::vinyl : Tolvin::DriftMode::tape;
     p.rateHz = rateValue->load();
     p.flutter = flutterValue->load();
     p.stereo = stereoValue->load();
@@ -210,7 +210,7 @@ bool TheTolvinAudioProcessor::isCurrentPresetModified() const
 
     const auto& preset = Tolvin::tolvinPresets()[static_cast<size_t> (index)];
     const bool modeMatches =
-        (std::lround (modeValue->load()) > 0) == (preset.mode == Tolvin::ModeIndex::vinyl);
+        (std::lround (modeValue->load()) > 0) == (preset.mode == Tolvin::DriftMode::vinyl);
 
     return !(modeMatches && withinTolerance (amountValue->load(), preset.amount, kPercentTolerance) &&
              withinTolerance (rateValue->load(), preset.rateHz, kRateToleranceHz) &&

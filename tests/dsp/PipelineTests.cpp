@@ -1,11 +1,12 @@
 // The signal path as the host hears it: latency, mix, width, bypass, chunking, reset.
-#include "dsp/ProcessorRig.h"
+#include "common/ProcessorRig.h"
 #include "dsp/TolvinPipeline.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 using namespace TolvinTest;
+using Tolvin::DriftMode;
 
 namespace
 {
@@ -284,20 +285,32 @@ TEST (Pipeline, OutOfRangeValuesAreClampedToTheirRange)
 {
     using Params = Tolvin::DriftPipeline::Params;
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto kTape = DriftMode::tape, kVinyl = DriftMode::vinyl;
+    constexpr auto kPastVinyl = static_cast<DriftMode> (7); // only a cast makes one
     struct Case
     {
         const char* name;
         Params given, meant; // fields: amount, mode, rate, flutter, width, mix, bypass
     };
     const Case cases[] = {
-        { "slow rate", { 80, 1, 0.01f, 15, 15, 100, false }, { 80, 1, 0.05f, 15, 15, 100, false } },
-        { "fast rate", { 80, 0, 10.0f, 15, 15, 100, false }, { 80, 0, 3.0f, 15, 15, 100, false } },
-        { "high amount", { 150, 1, 1.0f, 50, 50, 100, false }, { 100, 1, 1.0f, 50, 50, 100, false } },
-        { "negative amount", { -20, 1, 1.0f, 50, 50, 100, false }, { 0, 1, 1.0f, 50, 50, 100, false } },
-        { "flutter and width", { 60, 0, 2.0f, 300, -40, 100, false }, { 60, 0, 2.0f, 100, 0, 100, false } },
-        { "mix", { 60, 0, 2.0f, 30, 30, 180, false }, { 60, 0, 2.0f, 30, 30, 100, false } },
-        { "mode index", { 60, 7, 2.0f, 30, 30, 100, false }, { 60, 1, 2.0f, 30, 30, 100, false } },
-        { "not a number", { kNaN, 1, kNaN, kNaN, kNaN, kNaN, false }, { 0, 1, 0.05f, 0, 0, 0, false } },
+        { "slow rate", { 80, kVinyl, 0.01f, 15, 15, 100, false }, { 80, kVinyl, 0.05f, 15, 15, 100, false } },
+        { "fast rate", { 80, kTape, 10.0f, 15, 15, 100, false }, { 80, kTape, 3.0f, 15, 15, 100, false } },
+        { "high amount",
+          { 150, kVinyl, 1.0f, 50, 50, 100, false },
+          { 100, kVinyl, 1.0f, 50, 50, 100, false } },
+        { "negative amount",
+          { -20, kVinyl, 1.0f, 50, 50, 100, false },
+          { 0, kVinyl, 1.0f, 50, 50, 100, false } },
+        { "flutter and width",
+          { 60, kTape, 2.0f, 300, -40, 100, false },
+          { 60, kTape, 2.0f, 100, 0, 100, false } },
+        { "mix", { 60, kTape, 2.0f, 30, 30, 180, false }, { 60, kTape, 2.0f, 30, 30, 100, false } },
+        { "mode index",
+          { 60, kPastVinyl, 2.0f, 30, 30, 100, false },
+          { 60, kVinyl, 2.0f, 30, 30, 100, false } },
+        { "not a number",
+          { kNaN, kVinyl, kNaN, kNaN, kNaN, kNaN, false },
+          { 0, kVinyl, 0.05f, 0, 0, 0, false } },
     };
 
     auto renderWith = [] (const Params& params)

@@ -1,7 +1,7 @@
 // The shipping pipeline computes ahead in batches, hoists what is fixed per chunk and leaves out motion
 // values nothing hears. This file keeps a plain sample-by-sample version of the same algorithm, written
 // for reading rather than speed, and holds the two to the same output.
-#include "dsp/ProcessorRig.h"
+#include "common/ProcessorRig.h"
 #include "dsp/TolvinPipeline.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 using namespace TolvinTest;
 using Params = Tolvin::DriftPipeline::Params;
+using Tolvin::DriftMode;
 
 namespace
 {
@@ -37,7 +38,7 @@ public:
         flutter.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, initial.flutter * 0.01f));
         width.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, initial.stereo * 0.01f));
         mix.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, initial.mix * 0.01f));
-        blend.setCurrentAndTargetValue (initial.mode > 0 ? 1.0f : 0.0f);
+        blend.setCurrentAndTargetValue (static_cast<int> (initial.mode) > 0 ? 1.0f : 0.0f);
         lastMode = initial.mode;
         bypass.setCurrentAndTargetValue (initial.bypass ? 1.0f : 0.0f);
         lastBypass = initial.bypass;
@@ -88,7 +89,7 @@ private:
         retarget (width, juce::jlimit (0.0f, 1.0f, p.stereo * 0.01f));
         if (p.mode != lastMode)
         {
-            retarget (blend, p.mode > 0 ? 1.0f : 0.0f);
+            retarget (blend, static_cast<int> (p.mode) > 0 ? 1.0f : 0.0f);
             lastMode = p.mode;
         }
         retarget (mix, juce::jlimit (0.0f, 1.0f, p.mix * 0.01f));
@@ -163,7 +164,8 @@ private:
     std::array<Tolvin::DriftEngine::MotionChannelState, 4> motion;
     double sampleRate = 44100.0;
     float baseDelay = 0.0f, maxExcursion = 0.0f;
-    int latency = 0, numChannels = 0, lastMode = 0;
+    int latency = 0, numChannels = 0;
+    DriftMode lastMode = DriftMode::tape;
     bool lastBypass = false;
     juce::SmoothedValue<float> amount, speed, flutter, width, blend, mix, bypass;
     juce::AudioBuffer<float> dry;
@@ -179,7 +181,7 @@ struct Scenario
 
 Params with (float amount, int mode, float rate, float flutter, float width, float mix, bool bypass)
 {
-    return { amount, mode, rate, flutter, width, mix, bypass };
+    return { amount, static_cast<DriftMode> (mode), rate, flutter, width, mix, bypass };
 }
 
 // Largest difference between the two over 40 host blocks of 300 samples (prepared for 256, so

@@ -1,5 +1,8 @@
 # The maker's names and addresses are build settings, so a fork or a rebrand needs no code change.
-set (ORVANE_DEVELOPER_NAME "Orvane Audio" CACHE STRING "Developer name shown in the about panel")
+set (ORVANE_COMPANY_NAME "Orvane Audio" CACHE STRING "Maker's name: the vendor hosts show, the about panel")
+set (ORVANE_LEGAL_NAME "Orvane Audio LLC" CACHE STRING "Maker's legal name, in the copyright line")
+set (ORVANE_DEVELOPER_NAME "${ORVANE_COMPANY_NAME}" CACHE STRING "Developer name shown in the about panel")
+set (TOLVIN_COPYRIGHT_YEAR "2026" CACHE STRING "Year of the copyright line")
 set (ORVANE_WEBSITE_BASE_URL "https://orvane-audio.example/" CACHE STRING
      "Company web address: https://, ending in /; the update document is fetched below it")
 set (ORVANE_WEBSITE_DISPLAY "orvane-audio.example" CACHE STRING "Web address as shown to the user")
@@ -12,3 +15,7 @@ if (NOT ORVANE_WEBSITE_BASE_URL MATCHES "^https://.*/$")
 endif ()
 
 set (TOLVIN_LV2_URI "${ORVANE_WEBSITE_BASE_URL}plugins/the-tolvin")
+
+if (NOT TOLVIN_COPYRIGHT_YEAR MATCHES "^[0-9][0-9][0-9][0-9]$")
+    message (FATAL_ERROR "TOLVIN_COPYRIGHT_YEAR must be a four-digit year, got '${TOLVIN_COPYRIGHT_YEAR}'")
+endif ()

@@ -7,7 +7,7 @@ endif ()
 
 juce_add_plugin (TheTolvin
     PRODUCT_NAME "The Tolvin"
-    COMPANY_NAME "Orvane Audio"
+    COMPANY_NAME "${ORVANE_COMPANY_NAME}"
     COMPANY_WEBSITE "${ORVANE_WEBSITE_BASE_URL}"
     COMPANY_EMAIL "${ORVANE_SUPPORT_EMAIL}"
     BUNDLE_ID "example.orvane-audio.the-tolvin"
@@ -47,10 +47,13 @@ target_compile_definitions (TheTolvin
         JUCE_REPORT_APP_USAGE=0
         # Debian's package defines the LV2 URI as the product name before reading ours.
         JucePlugin_LV2URI="${TOLVIN_LV2_URI}"
+        ORVANE_COMPANY_NAME="${ORVANE_COMPANY_NAME}"
+        ORVANE_LEGAL_NAME="${ORVANE_LEGAL_NAME}"
         ORVANE_DEVELOPER_NAME="${ORVANE_DEVELOPER_NAME}"
         ORVANE_WEBSITE_BASE_URL="${ORVANE_WEBSITE_BASE_URL}"
         ORVANE_WEBSITE_DISPLAY="${ORVANE_WEBSITE_DISPLAY}"
         ORVANE_SUPPORT_EMAIL="${ORVANE_SUPPORT_EMAIL}"
+        TOLVIN_COPYRIGHT_YEAR=${TOLVIN_COPYRIGHT_YEAR}
         TOLVIN_UPDATE_CHECK=$<BOOL:${TOLVIN_UPDATE_CHECK}>)
 
 # Debian's JUCE switches FLAC and Vorbis to the system libraries but never links them; it also calls

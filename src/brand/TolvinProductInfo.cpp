@@ -1,9 +1,8 @@
 #include "brand/TolvinProductInfo.h"
 
-namespace
-{
-constexpr int kCopyrightYear = 2026;
-}
+#ifndef TOLVIN_COPYRIGHT_YEAR
+#error "The copyright year comes from the build (cmake/BrandSettings.cmake)"
+#endif
 
 namespace TolvinProductInfo
 {
@@ -22,7 +21,7 @@ OrvaneAbout::Content aboutContent()
     c.product = product();
     // The project version, the same text the update check compares against.
     c.version = JucePlugin_VersionString;
-    c.copyrightYear = kCopyrightYear;
+    c.copyrightYear = TOLVIN_COPYRIGHT_YEAR;
     return c;
 }
 }

@@ -299,8 +299,9 @@ TEST (AboutOverlayTexts, CopyrightAndVersionLinesReadExactly)
 {
     const auto& content = TolvinAboutOverlay::content();
     EXPECT_EQ (TolvinAboutOverlay::copyrightLine (content),
-               juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2026 Orvane Audio LLC")));
-    EXPECT_EQ (TolvinAboutOverlay::versionLine (content), "v1.0.1");
+               juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + juce::String (TOLVIN_COPYRIGHT_YEAR) +
+                   " " + juce::String::fromUTF8 (ORVANE_LEGAL_NAME));
+    EXPECT_EQ (TolvinAboutOverlay::versionLine (content), juce::String ("v") + JucePlugin_VersionString);
 
     struct Case
     {
@@ -309,9 +310,11 @@ TEST (AboutOverlayTexts, CopyrightAndVersionLinesReadExactly)
         juce::String expected;
     };
     const Case cases[] = {
-        { true, "1.2.0", juce::String (juce::CharPointer_UTF8 ("v1.0.1  \xe2\x80\x94  v1.2.0 available")) },
-        { true, "", "v1.0.1" },
-        { false, "1.2.0", "v1.0.1" },
+        { true, "1.2.0",
+          juce::String (
+              juce::CharPointer_UTF8 ("v" JucePlugin_VersionString "  \xe2\x80\x94  v1.2.0 available")) },
+        { true, "", "v" JucePlugin_VersionString },
+        { false, "1.2.0", "v" JucePlugin_VersionString },
     };
 
     for (const auto& c : cases)

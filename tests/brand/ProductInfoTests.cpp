@@ -45,8 +45,10 @@ TEST (ProductInfo, BuildSettingsHaveTheFormsTheAddressesRelyOn)
     EXPECT_FALSE (Company::websiteDisplay.contains ("://"));
     EXPECT_FALSE (Company::websiteDisplay.endsWith ("/"));
     EXPECT_TRUE (Company::supportEmail.containsChar ('@'));
-    EXPECT_EQ (Company::name, "Orvane Audio");
-    EXPECT_EQ (Company::legalName, "Orvane Audio LLC");
+    // The names are the build's settings, never text of the code's own.
+    EXPECT_EQ (Company::name, juce::String::fromUTF8 (ORVANE_COMPANY_NAME));
+    EXPECT_EQ (Company::legalName, juce::String::fromUTF8 (ORVANE_LEGAL_NAME));
+    EXPECT_EQ (Company::developerName, juce::String::fromUTF8 (ORVANE_DEVELOPER_NAME));
 }
 
 TEST (ProductInfo, ProductIsThisProductsRecordAndTheSameEveryCall)
@@ -73,9 +75,9 @@ TEST (ProductInfo, AboutContentNeverReportsAnUpdate)
     EXPECT_FALSE (c.hasUpdate);
     EXPECT_TRUE (c.latestVersion.isEmpty());
     EXPECT_EQ (c.product, TolvinProductInfo::product());
-    EXPECT_EQ (c.version, "1.0.1"); // the project version in CMakeLists.txt
+    EXPECT_EQ (c.version, JucePlugin_VersionString); // the project version in CMakeLists.txt
     EXPECT_TRUE (c.productPageUrl.isEmpty());
     EXPECT_TRUE (c.title.isEmpty());
-    EXPECT_EQ (c.copyrightYear, 2026);
+    EXPECT_EQ (c.copyrightYear, TOLVIN_COPYRIGHT_YEAR);
 }
 }

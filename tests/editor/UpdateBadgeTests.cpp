@@ -1,5 +1,6 @@
 // The update badge as the faceplate builds and draws it, and the update configuration it uses.
-// How the badge follows the update check is tested against a loopback server in tests/update.
+// How the badge follows the update check is tested against a loopback server in
+// tests/update/UpdateBadgeCheckTests.cpp.
 #include "EditorTestSupport.h"
 
 #include "brand/OrvaneProductInfo.h"
@@ -38,7 +39,7 @@ TEST (UpdateConfig, NamesThisProductAndBuildsItsAddressesFromTheCompanyBase)
     EXPECT_EQ (config.updateUrl, base + "updates/the-tolvin.json");
     EXPECT_EQ (config.releaseNotesUrl, base + "the-tolvin-release-notes.html");
     // The running version is the one the about panel shows, and a version the check can read.
-    EXPECT_EQ (config.currentVersion, "1.0.1");
+    EXPECT_EQ (config.currentVersion, JucePlugin_VersionString);
     EXPECT_EQ (config.currentVersion, TolvinProductInfo::aboutContent().version);
     EXPECT_TRUE (OrvaneUpdate::parseVersion (config.currentVersion).has_value());
 }
@@ -91,7 +92,7 @@ Ink inkOf (const juce::Image& image)
 
 juce::Image badgeSnapshot (juce::TextButton& badge)
 {
-    return badge.createComponentSnapshot (badge.getLocalBounds(), false, kSnapshotScale);
+    return TolvinTest::snapshot (badge, kSnapshotScale);
 }
 
 TEST_F (BadgeFixture, DrawsOnlyItsTextInPinkBrighterUnderThePointer)

@@ -260,7 +260,7 @@ TEST_P (HostedPlugin, IsListedWithItsIdentity)
     const auto description = describe();
 
     EXPECT_EQ (description.name, "The Tolvin");
-    EXPECT_EQ (description.manufacturerName, "Orvane Audio");
+    EXPECT_EQ (description.manufacturerName, juce::String::fromUTF8 (TOLVIN_COMPANY_NAME));
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);

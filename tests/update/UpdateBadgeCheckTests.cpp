@@ -162,7 +162,7 @@ TEST (UpdateBadge, StaysHiddenFor44TicksWhateverTheServiceHolds)
     const Case cases[] = {
         { "never checked", Answer::nothing, "", false, CheckState::idle, false },
         { "check running", Answer::nothing, "", true, CheckState::checking, false },
-        { "up to date", Answer::document, "1.0.1", true, CheckState::upToDate, false },
+        { "up to date", Answer::document, JucePlugin_VersionString, true, CheckState::upToDate, false },
         { "unavailable", Answer::errorPage, "", true, CheckState::unavailable, false },
         { "newer version known", Answer::document, "1.2.0", true, CheckState::updateAvailable, true },
     };
@@ -233,8 +233,8 @@ TEST (UpdateBadge, NeverShowsForTheRunningVersionOrWithoutAnAnswer)
         CheckState outcome;
     };
     const Case cases[] = {
-        { "running version", Answer::document, "1.0.1", CheckState::upToDate },
-        { "running version with v", Answer::document, "v1.0.1", CheckState::upToDate },
+        { "running version", Answer::document, JucePlugin_VersionString, CheckState::upToDate },
+        { "running version with v", Answer::document, "v" JucePlugin_VersionString, CheckState::upToDate },
         { "older version", Answer::document, "0.9.9", CheckState::upToDate },
         { "connection refused", Answer::nothing, "", CheckState::unavailable },
         { "error page", Answer::errorPage, "", CheckState::unavailable },

@@ -17,8 +17,9 @@ constexpr int kStateVersion = 1;
 constexpr int kNoPreset = -1;
 
 // The framework's XML reader can loop for good on a stray processing instruction or declaration
-// after the start of the text. The documents this processor writes have neither, so any text holding
-// one is refused before it is parsed.
+// after the start of the text, and on comments there (both found by fuzzing). The documents this
+// processor writes hold none of these, nor any other "<!" markup, so a text holding one is refused
+// before it is parsed, wherever it stands.
 bool hasMarkupTheReaderMishandles (const juce::String& text)
 {
     const auto body = text.trimStart();

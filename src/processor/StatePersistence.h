@@ -9,7 +9,16 @@ namespace Tolvin::StateDocument
 {
 inline constexpr const char* rootTag = "TheTolvinState";
 
-// The document held in a block of saved bytes, or nothing when the bytes are not one: unreadable
-// (null, empty, negative size, malformed UTF-8), not XML, or another root element.
+// The document held in a block of saved bytes, or nothing. The text ends at the first zero byte or
+// at the size, whichever comes first. Refused, each for a reason of its own:
+// - no bytes: null data, or a size of 0 or less (a negative size would have the framework read
+//   past the caller's buffer until it met a zero byte);
+// - any byte sequence that is not UTF-8 anywhere in the block, even after a zero byte where the text
+//   has already ended: a saved state is one UTF-8 text, so such a block is damaged, and malformed
+//   UTF-8 inside the text makes the framework's string and XML classes read past its end;
+// - "<!" anywhere (a comment, CDATA section or document type) and "<?" anywhere but an XML
+//   declaration at the very start: the framework's XML reader can loop for good on such markup
+//   after the start, and the documents this plug-in writes never hold any;
+// - text that is not XML, or whose root element is not rootTag.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 }

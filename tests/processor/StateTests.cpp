@@ -1,4 +1,6 @@
 // The saved state: exact document, round trip, and hostile documents that must change nothing.
+#include "common/Golden.h"
+#include "common/ParameterTestSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +9,8 @@
 namespace
 {
 using namespace Tolvin;
-
-void setParameter (TheTolvinAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-float valueOf (TheTolvinAudioProcessor& p, const juce::String& id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
+using TolvinTest::setParameter;
+using TolvinTest::valueOf;
 
 std::vector<float> allValues (TheTolvinAudioProcessor& p)
 {
@@ -60,7 +53,10 @@ TEST (State, SavedDocumentIsExactlyTheExpectedText)
     p.getStateInformation (block);
 
     // The layout hosts store in projects: UTF-8 declaration, CR LF line breaks, values as doubles
-    // (0.55 Hz is the float nearest 0.55, written in full), no terminating zero.
+    // (0.55 Hz is the float nearest 0.55, written in full), no terminating zero. It follows from
+    // the state format (root, attributes, one PARAM per parameter in host order) and the defaults,
+    // with the rest fixed by the framework's XML writer. Projects keep this text, so a printed
+    // replacement is a format change to decide on, not a value to refresh.
     const juce::String expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                   "\r\n"
                                   "<TheTolvinState stateVersion=\"1\" presetIndex=\"0\">\r\n"
@@ -72,8 +68,11 @@ TEST (State, SavedDocumentIsExactlyTheExpectedText)
                                   "  <PARAM id=\"driftMix\" value=\"100.0\"/>\r\n"
                                   "  <PARAM id=\"bypass\" value=\"0.0\"/>\r\n"
                                   "</TheTolvinState>\r\n";
-    EXPECT_EQ (block.toString(), expected);
-    EXPECT_EQ (block.getSize(), (size_t) expected.getNumBytesAsUTF8());
+    TolvinTest::expectGoldenText ("expected", block.toString().toStdString(), expected.toStdString());
+    if (!TolvinTest::printingGolden())
+    {
+        EXPECT_EQ (block.getSize(), (size_t) expected.getNumBytesAsUTF8());
+    }
 }
 
 TEST (State, RoundTripRestoresEveryParameterAndThePresetIndex)
@@ -127,6 +126,11 @@ TEST (State, RejectedBlocksChangeNothing)
         "<thetolvinstate presetIndex=\"-5\"><PARAM id=\"driftMix\" value=\"<?xml "
         "version=\"1.0\x1e\x1e\"/><PARAM id=\"driftAmount\" value=\"2\"/>";
     const std::string comment = "<TheTolvinState presetIndex=\"2\"><!-- note --></TheTolvinState>";
+    // Refused though the reader would never meet them: markup before the root, and bad bytes after
+    // the zero byte that ends the text. Our documents hold neither, so such a block is damaged.
+    const std::string commentFirst = "<!-- note --><TheTolvinState presetIndex=\"2\"/>";
+    const std::string cdata = "<TheTolvinState presetIndex=\"2\"><![CDATA[x]]></TheTolvinState>";
+    const std::string badAfterZero = valid + std::string (1, '\0') + "\xff";
     const Case cases[] = {
         { "null", nullptr, 100 },
         { "size 0", valid.data(), 0 },
@@ -140,6 +144,9 @@ TEST (State, RejectedBlocksChangeNothing)
         { "cut character at the end", cutCharacter.data(), (int) cutCharacter.size() },
         { "declaration inside the document", lateDeclaration.data(), (int) lateDeclaration.size() },
         { "comment", comment.data(), (int) comment.size() },
+        { "comment before the root", commentFirst.data(), (int) commentFirst.size() },
+        { "CDATA section", cdata.data(), (int) cdata.size() },
+        { "invalid byte after a zero byte", badAfterZero.data(), (int) badAfterZero.size() },
     };
 
     for (const auto& c : cases)
@@ -152,6 +159,18 @@ TEST (State, RejectedBlocksChangeNothing)
         EXPECT_EQ (allValues (p), before);
         EXPECT_EQ (p.currentPresetIndex.load(), 4);
     }
+}
+
+// A host may hand back the block with a terminating zero and whatever follows it in its buffer: the
+// text ends at the zero, and valid bytes after it do not stand in the way.
+TEST (State, ReadsTheDocumentUpToAZeroByte)
+{
+    const auto valid = document ("presetIndex=\"2\"", param (ParamIDs::driftAmount, "1")).toStdString();
+    const auto block = valid + std::string (1, '\0') + "<!-- not read -->";
+    TheTolvinAudioProcessor p;
+    p.setStateInformation (block.data(), (int) block.size());
+    EXPECT_EQ (p.currentPresetIndex.load(), 2);
+    EXPECT_EQ (TolvinTest::valueOf (p, ParamIDs::driftAmount), 1.0f);
 }
 
 TEST (State, DocumentsAreReadLeniently)

@@ -1,5 +1,7 @@
 // The delay line and its band-limited fractional read.
+#include "common/Golden.h"
 #include "dsp/TolvinCore.h"
+#include "KernelResponse.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -12,6 +14,14 @@ using Tolvin::DriftCore;
 
 // Table values are quoted to six significant digits.
 constexpr float kSixDigits = 5.0e-7f;
+
+// Row 128 (half a sample) of the windowed sinc (Kaiser, beta 9) normalised to unit DC gain: the
+// quoted values of that closed form, which evaluating it in double precision gives to all six
+// digits. Not printed from this code; its symmetry and unit gain are checked beside them.
+const TolvinTest::GoldenValue kRow128[] = {
+    { "tap 7", 0.624699f },
+    { "tap 6", -0.178793f },
+};
 
 DriftCore preparedCore (float maxDelay, int channels = 1)
 {
@@ -99,10 +109,9 @@ TEST (DriftCore, InterpolationTableHasItsTellingRows)
         EXPECT_EQ (coefficient (256, tap), tap == 8 ? 1.0f : 0.0f);
     }
 
-    // Row 128, half a sample: 0.624699 and −0.178793 are the quoted values of the windowed sinc
-    // (Kaiser, beta 9) normalised to unit DC gain; the row is symmetric.
-    EXPECT_NEAR (coefficient (128, 7), 0.624699f, kSixDigits);
-    EXPECT_NEAR (coefficient (128, 6), -0.178793f, kSixDigits);
+    // Row 128, half a sample: its telling taps, and it is symmetric.
+    const float row128[] = { coefficient (128, 7), coefficient (128, 6) };
+    TolvinTest::expectGolden ("kRow128", kRow128, row128, kSixDigits);
     for (int tap = 0; tap < 8; ++tap)
         EXPECT_FLOAT_EQ (coefficient (128, tap), coefficient (128, 15 - tap)) << tap;
 
@@ -114,6 +123,32 @@ TEST (DriftCore, InterpolationTableHasItsTellingRows)
             sum += coefficient (row, tap);
         EXPECT_NEAR (sum, 1.0, 1.0e-6) << row;
     }
+}
+
+// The read as a fractional-delay filter: every phase's row keeps the passband flat. The figures are
+// what tools/kernel (tolvin-kernel-response) measures: a 16-tap kernel under a Kaiser window of beta 9
+// buys its deep image rejection with a transition band that starts near 0.35 fs, so the half-sample
+// row (the worst) is 0.09 dB down there and 0.99 dB down at 0.4 fs; above the passband nothing of a
+// drifting read is meant to be exact. Phase 0 is a single unit tap, flat to the last bit.
+TEST (DriftCore, EveryPhaseKeepsThePassbandFlat)
+{
+    Tolvin::DriftCore core;
+    core.prepare (48000.0, 100.0f, 1);
+
+    struct Case
+    {
+        double edge;        // multiples of the sample rate
+        double toleranceDb; // largest deviation from 0 dB at any phase, either sign
+    };
+    constexpr Case cases[] = { { 0.25, 0.001 }, { 0.35, 0.1 }, { 0.4, 1.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.edge);
+        const auto worst = KernelResponse::passbandDeviation (core, c.edge);
+        EXPECT_LE (std::abs (worst.worstDb), c.toleranceDb)
+            << "phase " << worst.phase << " at " << worst.frequency << " fs";
+    }
+    EXPECT_NEAR (KernelResponse::rowMagnitude (core, 0, 0.45), 1.0, 1.0e-12);
 }
 
 TEST (DriftCore, IntegerDelayReturnsTheSampleWrittenThatLongAgo)
@@ -226,7 +261,10 @@ TEST (DriftCore, HalfSampleDelayWeighsNeighboursWithRow128)
     auto core = preparedCore (100.0f);
     for (int age = 40; age >= 1; --age)
         core.write (0, age == 10 || age == 11 ? 1.0f : 0.0f);
-    EXPECT_NEAR (core.readInterpolated (0, 10.5f), 2.0f * 0.624699f, 2.0f * kSixDigits);
+    if (!TolvinTest::printingGolden()) // a new row 128 is printed by the test above
+    {
+        EXPECT_NEAR (core.readInterpolated (0, 10.5f), 2.0f * kRow128[0].value, 2.0f * kSixDigits);
+    }
 }
 
 TEST (DriftCore, OutOfRangeDelaysReadAtTheNearestBound)

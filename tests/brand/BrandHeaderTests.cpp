@@ -1,6 +1,7 @@
 // The brand header: where the logo goes, what is drawn, and that clicks pass through it.
 #include "brand/TolvinHeader.h"
 #include "BrandTestSupport.h"
+#include "common/PixelCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,8 @@ TEST (BrandHeader, CanonicalLogoIsDecodedOnceAndSharedByEveryHeader)
     auto* const pixels = image.getPixelData();
 
     // Both headers paint and lay out; neither may decode a copy of its own.
-    first.createComponentSnapshot (kHeaderSize);
-    second.createComponentSnapshot (kHeaderSize);
+    TolvinTest::snapshot (first);
+    TolvinTest::snapshot (second);
     EXPECT_EQ (first.getLogoBounds(), second.getLogoBounds());
     EXPECT_EQ (&OrvaneBrandHeader::getCanonicalLogoImage(), &image);
     EXPECT_EQ (OrvaneBrandHeader::getCanonicalLogoImage().getPixelData(), pixels);
@@ -64,11 +65,7 @@ TEST (BrandHeader, DrawsTheLogo28PixelsHighAt18And11AndTheTitleCentred)
 {
     OrvaneBrandHeader header ("THE TOLVIN.");
     header.setBounds (kHeaderSize);
-    juce::Image image (juce::Image::ARGB, kHeaderSize.getWidth(), kHeaderSize.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        header.paintEntireComponent (g, false);
-    }
+    const auto image = TolvinTest::snapshot (header);
 
     // Left of x 140 only the logo is drawn, into (18, 11, 112, 28); the artwork's own transparent
     // margin (5 of 99 rows) leaves a pixel or two free at each edge.
@@ -92,7 +89,7 @@ TEST (BrandHeader, ZeroHeightDrawsNothingVisible)
     parent.addAndMakeVisible (header);
     header.setBounds (0, 0, 496, 0);
 
-    const auto image = parent.createComponentSnapshot (kHeaderSize);
+    const auto image = TolvinTest::snapshot (parent);
     EXPECT_TRUE (BrandTest::opaqueBounds (image, kHeaderSize).isEmpty());
 }
 

@@ -158,11 +158,11 @@ TEST (FaceplateBrand, BypassVeilDarkensTheOpenOverlay)
 {
     OpenEditor e;
     e.click (kLogoCentre);
-    const auto open = EditorTest::snapshot (e.faceplate).getPixelAt (kCardProbe.x, kCardProbe.y);
+    const auto open = TolvinTest::snapshot (e.faceplate).getPixelAt (kCardProbe.x, kCardProbe.y);
 
     e.processor.getBypassParameter()->setValueNotifyingHost (1.0f);
     e.faceplate.timerCallback();
-    const auto veiled = EditorTest::snapshot (e.faceplate).getPixelAt (kCardProbe.x, kCardProbe.y);
+    const auto veiled = TolvinTest::snapshot (e.faceplate).getPixelAt (kCardProbe.x, kCardProbe.y);
 
     EXPECT_TRUE (e.overlay.isVisible());
     EXPECT_LT (veiled.getBrightness(), open.getBrightness());

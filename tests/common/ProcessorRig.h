@@ -1,6 +1,7 @@
 // Drives the processor as a host would: layout, parameters through the tree, blocks of audio.
 #pragma once
 
+#include "common/ParameterTestSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -22,12 +23,6 @@ struct Settings
     float mix = 100.0f;
     bool bypass = false;
 };
-
-inline void setParameter (TheTolvinAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 inline void apply (TheTolvinAudioProcessor& p, const Settings& s)
 {

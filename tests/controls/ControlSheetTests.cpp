@@ -1,5 +1,7 @@
 // A sheet of every control in its usual states, drawn through the editor's look-and-feel at 1x and
-// 2x. With TOLVIN_SCREENSHOT_DIR set, the sheets are also written there as PNG files for review.
+// 2x: states a user must be able to tell apart differ in their pixels. With TOLVIN_SCREENSHOT_DIR
+// set, the sheets are also written there as PNG files for review.
+#include "common/PixelCompare.h"
 #include "controls/TolvinCompactCard.h"
 #include "controls/TolvinModeCard.h"
 #include "controls/TolvinParameterCard.h"
@@ -14,6 +16,14 @@ using namespace ControlTest;
 
 namespace
 {
+// Places on the sheet that the checks below compare.
+const juce::Rectangle<int> kVinylModeCard{ 10, 200, 166, 104 }, kTapeModeCard{ 186, 200, 166, 104 };
+const juce::Rectangle<int> kModeButtons[] = { { 380, 250, 62, 62 },
+                                              { 444, 250, 62, 62 },
+                                              { 508, 250, 62, 62 } };
+constexpr int kKnobRowY = 320, kKnobStep = 76, kKnobSize = 76;
+const juce::Rectangle<int> kBypassOff{ 340, 420, 72, 22 }, kBypassOn{ 420, 420, 72, 22 };
+
 class TooltipSample final : public juce::Component
 {
 public:
@@ -38,7 +48,7 @@ public:
     {
         setLookAndFeel (&lookAndFeel);
         setSize (640, 560);
-        tapeProcessor.apvts.getParameter (Tolvin::ParamIDs::driftMode)->setValueNotifyingHost (0.0f);
+        setParameter (tapeProcessor, Tolvin::ParamIDs::driftMode, (float) Tolvin::ModeIndex::tape);
 
         place (std::make_unique<TolvinParameterCard> (
                    vinylProcessor.apvts,
@@ -68,7 +78,7 @@ public:
         {
             auto& mode =
                 place (std::make_unique<TolvinModeCard> (processor->apvts, Tolvin::ParamIDs::driftMode),
-                       { processor == &vinylProcessor ? 10 : 186, 200, 166, 104 });
+                       processor == &vinylProcessor ? kVinylModeCard : kTapeModeCard);
             static_cast<TolvinModeCard&> (mode).stopTimer();
             for (int i = 0; i < 30; ++i)
                 static_cast<TolvinModeCard&> (mode).timerCallback();
@@ -84,7 +94,7 @@ public:
                 std::make_unique<TolvinModeCard::ModeButton> ("TAPE", OrvaneGUIPalette::textPrimary);
             button->setLevel (states[i].second);
             button->setState (states[i].first);
-            place (std::move (button), { 380 + 64 * i, 250, 62, 62 });
+            place (std::move (button), kModeButtons[i]);
         }
 
         addKnobs();
@@ -122,7 +132,8 @@ private:
 
         for (int i = 0; i < 4; ++i)
         {
-            auto& a = place (makeKnob (0.0, 1.0, 0.0, continuous[i]), { 10 + 76 * i, 320, 76, 76 });
+            auto& a = place (makeKnob (0.0, 1.0, 0.0, continuous[i]),
+                             { 10 + kKnobStep * i, kKnobRowY, kKnobSize, kKnobSize });
             auto& b = place (makeKnob (0.0, 3.0, 1.0, stepped[i]), { 10 + 76 * i, 400, 76, 76 });
             juce::ignoreUnused (a, b);
         }
@@ -148,7 +159,7 @@ private:
             auto button = std::make_unique<juce::ToggleButton> ("ignored text");
             button->getProperties().set (PellithLookAndFeel::bypassStyleProperty, true);
             button->setToggleState (on, juce::dontSendNotification);
-            place (std::move (button), { on ? 420 : 340, 420, 72, 22 });
+            place (std::move (button), on ? kBypassOn : kBypassOff);
 
             auto box = std::make_unique<juce::ToggleButton> (on ? "Tooltips on" : "Tooltips off");
             box->setToggleState (on, juce::dontSendNotification);
@@ -188,9 +199,32 @@ TEST (ControlSheet, RendersEveryControlAtOneAndTwoTimes)
     for (auto scale : { 1, 2 })
     {
         SCOPED_TRACE (scale);
-        const auto image = render (sheet, (float) scale);
+        const auto image = snapshot (sheet, (float) scale);
         EXPECT_EQ (image.getWidth(), 640 * scale);
         EXPECT_EQ (image.getHeight(), 560 * scale);
         writeIfAsked (image, "controls-" + juce::String (scale) + "x.png");
+
+        // Each pair shows one control in two states a user must tell apart at a glance.
+        struct Pair
+        {
+            const char* what;
+            juce::Rectangle<int> a, b;
+        };
+        const auto knob = [] (int i)
+        { return juce::Rectangle<int> (10 + kKnobStep * i, kKnobRowY, kKnobSize, kKnobSize); };
+        const Pair pairs[] = {
+            { "mode card: Vinyl against Tape", kVinylModeCard, kTapeModeCard },
+            { "mode button: pointer over against held down", kModeButtons[0], kModeButtons[2] },
+            { "mode button: held down, lit against unlit", kModeButtons[1], kModeButtons[2] },
+            { "knob: at its start against at its end", knob (0), knob (3) },
+            { "knob: two values in between", knob (1), knob (2) },
+            { "bypass switch: off against on", kBypassOff, kBypassOn },
+        };
+        for (const auto& p : pairs)
+        {
+            SCOPED_TRACE (p.what);
+            EXPECT_FALSE (TolvinTest::samePixels (image.getClippedImage (p.a * scale),
+                                                  image.getClippedImage (p.b * scale)));
+        }
     }
 }

@@ -1,6 +1,9 @@
 // Helpers for driving controls headless: finding children, right-clicks, running posted messages.
 #pragma once
 
+#include "common/ParameterTestSupport.h"
+#include "common/PixelCompare.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,6 +16,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace ControlTest
 {
+using TolvinTest::setParameter;
+using TolvinTest::snapshot;
+using TolvinTest::valueOf;
+
 // Runs the messages posted so far (and any they post) for about the given time.
 inline void runPendingMessages (int milliseconds = 30)
 {
@@ -54,28 +61,5 @@ inline void rightClick (juce::Component& listener, juce::Component& target)
                                   juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f,
                                   0.0f, 0.0f, 0.0f, &target, &target, now, position, now, 1, false);
     listener.mouseDown (event);
-}
-
-// Sets a parameter as a host would, in its own units.
-inline void setFromHost (juce::AudioProcessorValueTreeState& apvts, const juce::String& id, float value)
-{
-    auto* parameter = apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline float valueOf (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    return apvts.getRawParameterValue (id)->load();
-}
-
-inline juce::Image render (juce::Component& component, float scale = 1.0f)
-{
-    juce::Image image (juce::Image::ARGB,
-                       std::max (1, juce::roundToInt ((float) component.getWidth() * scale)),
-                       std::max (1, juce::roundToInt ((float) component.getHeight() * scale)), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
-    return image;
 }
 }

@@ -243,7 +243,7 @@ TEST (KnobCard, ReadoutFollowsHostChangesThenFades)
         t.tickUntilHidden();
         ASSERT_LE (t.card->getReadoutAlpha(), kHidden);
 
-        setFromHost (t.processor.apvts, Tolvin::ParamIDs::driftAmount, 55.0f);
+        setParameter (t.processor.apvts, Tolvin::ParamIDs::driftAmount, 55.0f);
         EXPECT_FLOAT_EQ (t.card->getReadoutAlpha(), 1.0f);
         expectHoldThenFade (t);
     }
@@ -270,11 +270,11 @@ TEST (KnobCard, TouchDuringFadeShowsTheReadoutAgain)
 {
     CardUnderTest t (kKinds[0]);
     t.tickUntilHidden();
-    setFromHost (t.processor.apvts, Tolvin::ParamIDs::driftAmount, 40.0f);
+    setParameter (t.processor.apvts, Tolvin::ParamIDs::driftAmount, 40.0f);
     t.tick (kHoldTicks + 3);
     ASSERT_LT (t.card->getReadoutAlpha(), 1.0f);
 
-    setFromHost (t.processor.apvts, Tolvin::ParamIDs::driftAmount, 41.0f);
+    setParameter (t.processor.apvts, Tolvin::ParamIDs::driftAmount, 41.0f);
     EXPECT_FLOAT_EQ (t.card->getReadoutAlpha(), 1.0f);
     expectHoldThenFade (t);
 }

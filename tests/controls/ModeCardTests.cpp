@@ -104,7 +104,7 @@ TEST (ModeCard, HostValueDecidesTheLitButton)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.modeIndex);
-        setFromHost (t.processor.apvts, Tolvin::ParamIDs::driftMode, c.modeIndex);
+        setParameter (t.processor.apvts, Tolvin::ParamIDs::driftMode, c.modeIndex);
         t.tick();
         t.expectLit (c.lit);
         t.tick (kTicksToSettle);
@@ -131,7 +131,7 @@ TEST (ModeCard, LevelsCrossFadeAndSettleOnTheTwentyFifthTick)
 {
     ModeCardUnderTest t;
     t.tick();
-    setFromHost (t.processor.apvts, Tolvin::ParamIDs::driftMode, (float) Tolvin::ModeIndex::tape);
+    setParameter (t.processor.apvts, Tolvin::ParamIDs::driftMode, (float) Tolvin::ModeIndex::tape);
 
     auto previousTape = 0.0f;
 

@@ -1,4 +1,5 @@
 // The Tape and Vinyl motion generators.
+#include "common/Golden.h"
 #include "dsp/TolvinEngine.h"
 
 #include <functional>
@@ -45,18 +46,26 @@ struct Character
 const Character kCharacters[] = { { "Tape", computeTapeValue }, { "Vinyl", computeVinylValue } };
 
 constexpr int kFewSeconds = 3 * 48000;
+
+// Reference figures to six significant digits, stated with the generators' definition (seeded
+// 48-bit framework generator, default settings: 0.55 Hz, Flutter 15 %, Drift 30 %, 48 kHz), not
+// printed from this code: only they tell that the draws and the lane arithmetic are the defined
+// ones, as the other tests here compare the code with itself.
+constexpr float kSixDigits = 5.0e-7f;
+const TolvinTest::GoldenValue kMotionReference[] = {
+    { "wander from, seed 1000", -0.820658f },
+    { "wander to, seed 1000", 0.399471f },
+    { "first Tape value, seed 1000", 0.198823f },
+    { "first Vinyl value, seed 3000", -0.138442f },
+};
 }
 
 TEST (Motion, MatchesTheReferenceValues)
 {
-    // Reference figures to six significant digits, from the generator's definition (seeded 48-bit
-    // framework generator, default settings: 0.55 Hz, Flutter 15 %, Drift 30 %, 48 kHz).
     const auto state = seeded (1000);
-    EXPECT_NEAR (state.wander.from, -0.820658f, 5.0e-7f);
-    EXPECT_NEAR (state.wander.to, 0.399471f, 5.0e-7f);
-
-    EXPECT_NEAR (run (computeTapeValue, 1000, {}, 1)[0], 0.198823f, 5.0e-7f);
-    EXPECT_NEAR (run (computeVinylValue, 3000, {}, 1)[0], -0.138442f, 5.0e-7f);
+    const float computed[] = { state.wander.from, state.wander.to, run (computeTapeValue, 1000, {}, 1)[0],
+                               run (computeVinylValue, 3000, {}, 1)[0] };
+    TolvinTest::expectGolden ("kMotionReference", kMotionReference, computed, kSixDigits);
 }
 
 TEST (Motion, EqualSeedsGiveEqualSequencesAndOtherSeedsDoNot)

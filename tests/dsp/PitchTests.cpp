@@ -1,7 +1,7 @@
 // What a listener hears as drift: the pitch of a steady sine after the processor, measured from the
 // output alone.
+#include "common/ProcessorRig.h"
 #include "dsp/PitchMeter.h"
-#include "dsp/ProcessorRig.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/HeadlessMenus.h"
+#include "common/PixelCompare.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -136,21 +137,5 @@ ComponentType* findDescendant (juce::Component& root, const std::function<bool (
                                    found = typed;
                        });
     return found;
-}
-
-inline juce::Image snapshot (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 }

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "brand/TolvinHeader.h"
+#include "common/ParameterTestSupport.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -201,8 +202,7 @@ TEST_F (EditorFixture, CardsAreBuiltForTheirParametersWithTheirTexts)
         ASSERT_NE (knob, nullptr);
         EXPECT_EQ (knob->getTooltip(), card.tooltip);
 
-        auto* parameter = processor.apvts.getParameter (card.parameterID);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (card.value));
+        TolvinTest::setParameter (processor, card.parameterID, card.value);
         EXPECT_NEAR (knob->getValue(), card.value, 1.0e-3);
     }
 }
@@ -269,7 +269,7 @@ TEST_F (EditorFixture, BypassVeilFollowsEverySourceWithinOneTick)
     };
 
     faceplate.timerCallback();
-    const auto plain = EditorTest::snapshot (faceplate);
+    const auto plain = TolvinTest::snapshot (faceplate);
     // The switch itself changes when it is on, veil or not.
     const auto switchArea = faceplate.getBypassButton().getBounds();
 
@@ -281,12 +281,12 @@ TEST_F (EditorFixture, BypassVeilFollowsEverySourceWithinOneTick)
         EXPECT_FALSE (faceplate.isShowingBypassVeil()) << "polled, not pushed";
         faceplate.timerCallback();
         EXPECT_TRUE (faceplate.isShowingBypassVeil());
-        EXPECT_EQ (countPixelsNotVeiled (plain, EditorTest::snapshot (faceplate), switchArea), 0);
+        EXPECT_EQ (countPixelsNotVeiled (plain, TolvinTest::snapshot (faceplate), switchArea), 0);
 
         source.setBypass (faceplate, processor, false);
         faceplate.timerCallback();
         EXPECT_FALSE (faceplate.isShowingBypassVeil());
-        EXPECT_TRUE (EditorTest::samePixels (plain, EditorTest::snapshot (faceplate)));
+        EXPECT_TRUE (TolvinTest::samePixels (plain, TolvinTest::snapshot (faceplate)));
     }
 }
 
@@ -300,13 +300,13 @@ TEST (Faceplate, StartsVeiledWhenOpenedOnABypassedProcessor)
 
 TEST_F (EditorFixture, PaintsTheSameTextureEveryTime)
 {
-    const auto first = EditorTest::snapshot (faceplate);
-    EXPECT_TRUE (EditorTest::samePixels (first, EditorTest::snapshot (faceplate)));
+    const auto first = TolvinTest::snapshot (faceplate);
+    EXPECT_TRUE (TolvinTest::samePixels (first, TolvinTest::snapshot (faceplate)));
 
     // Another editor draws the very same background.
     TheTolvinAudioProcessor otherProcessor;
     Editor other (otherProcessor);
-    EXPECT_TRUE (EditorTest::samePixels (first, EditorTest::snapshot (other.getFaceplate())));
+    EXPECT_TRUE (TolvinTest::samePixels (first, TolvinTest::snapshot (other.getFaceplate())));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,7 +323,7 @@ struct FocusFixture : EditorFixture
     // A pixel on the ring's left edge, half-way down the switch.
     juce::Colour ringPixel()
     {
-        const auto image = EditorTest::snapshot (faceplate);
+        const auto image = TolvinTest::snapshot (faceplate);
         return image.getPixelAt (bypass.getX() + 1, bypass.getBounds().getCentreY());
     }
 };

@@ -2,6 +2,7 @@
 // modified mark, the accessibility texts and the keyboard focus ring.
 #include "EditorTestSupport.h"
 
+#include "common/ParameterTestSupport.h"
 #include "editor/TolvinPresetStrip.h"
 #include "processor/PluginProcessor.h"
 
@@ -41,8 +42,7 @@ struct StripFixture : ::testing::Test
 
     void setWidth (float percent)
     {
-        auto* width = processor.apvts.getParameter (Tolvin::ParamIDs::driftStereo);
-        width->setValueNotifyingHost (width->convertTo0to1 (percent));
+        TolvinTest::setParameter (processor, Tolvin::ParamIDs::driftStereo, percent);
     }
 
     TheTolvinAudioProcessor processor;
@@ -300,19 +300,19 @@ TEST_F (StripFixture, EditsShowAsModifiedWithinOneRefresh)
     processor.recallPreset (2);
     strip.refreshIfNeeded();
     EXPECT_EQ (strip.getDescription(), "Slow Deep. " + kFixedSentence);
-    const auto clean = EditorTest::snapshot (strip);
+    const auto clean = TolvinTest::snapshot (strip);
 
     setWidth (90.0f);
     EXPECT_EQ (strip.getDescription(), "Slow Deep. " + kFixedSentence) << "polled, not pushed";
     strip.refreshIfNeeded();
     EXPECT_EQ (strip.getDescription(), "Slow Deep, modified. " + kFixedSentence);
-    EXPECT_FALSE (EditorTest::samePixels (clean, EditorTest::snapshot (strip))) << "the name gains \" *\"";
+    EXPECT_FALSE (TolvinTest::samePixels (clean, TolvinTest::snapshot (strip))) << "the name gains \" *\"";
 
     // Recalling it again clears the mark.
     processor.recallPreset (2);
     strip.refreshIfNeeded();
     EXPECT_EQ (strip.getDescription(), "Slow Deep. " + kFixedSentence);
-    EXPECT_TRUE (EditorTest::samePixels (clean, EditorTest::snapshot (strip)));
+    EXPECT_TRUE (TolvinTest::samePixels (clean, TolvinTest::snapshot (strip)));
 }
 
 TEST_F (StripFixture, FollowsHostChangesOfTheIndex)
@@ -344,7 +344,7 @@ TEST_F (StripFixture, RefreshRepaintsOnlyOnChange)
 // The ring is the only thing the strip draws in its top-left corner (it has no background).
 bool ringDrawn (TolvinPresetStrip& strip)
 {
-    return EditorTest::snapshot (strip).getPixelAt (1, 10).getAlpha() > 0;
+    return TolvinTest::snapshot (strip).getPixelAt (1, 10).getAlpha() > 0;
 }
 
 TEST_F (StripFixture, FocusRingFromKeyboardButNotFromAClick)

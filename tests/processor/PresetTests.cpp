@@ -1,4 +1,5 @@
 // Factory presets: recall, naming and the modified mark.
+#include "common/ParameterTestSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -6,17 +7,8 @@
 namespace
 {
 using namespace Tolvin;
-
-float valueOf (TheTolvinAudioProcessor& p, const juce::String& id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-void setParameter (TheTolvinAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using TolvinTest::setParameter;
+using TolvinTest::valueOf;
 
 struct GestureRecorder final : juce::AudioProcessorListener
 {

@@ -1,4 +1,5 @@
 // The processor's contract with the host: buses, latency, tail, programs, bypass.
+#include "common/ParameterTestSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@ Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet&
     return layout;
 }
 
-void setParameter (TheTolvinAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using TolvinTest::setParameter;
 
 struct LatencyCounter final : juce::AudioProcessorListener
 {

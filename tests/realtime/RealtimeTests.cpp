@@ -1,7 +1,7 @@
 // The audio thread's rules, checked on the real processor: no heap traffic while a block is processed,
 // and no subnormal numbers coming out when the input fades away.
 #include "common/AllocationGuard.h"
-#include "dsp/ProcessorRig.h"
+#include "common/ProcessorRig.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

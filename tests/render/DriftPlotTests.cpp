@@ -1,9 +1,9 @@
 // tolvin-render --plot: the picture is written, and the trace behind it is what the render did (no
 // movement without drift; the pitch it shows is the pitch a listener measures in the audio).
+#include "common/ProcessorRig.h"
 #include "DriftPlot.h"
 #include "DriftTrace.h"
 #include "dsp/PitchMeter.h"
-#include "dsp/ProcessorRig.h"
 #include "RenderJob.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The look-and-feel: its colour table and fonts, the knob's stepped/continuous decision and its
 // drawing at degenerate sizes, the two toggle styles and tooltip placement.
+#include "common/PixelCompare.h"
 #include "style/Fonts.h"
 #include "style/PellithLookAndFeel.h"
 #include "style/PellithPalette.h"
@@ -8,27 +9,8 @@
 
 namespace
 {
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, std::max (1, component.getWidth()),
-                       std::max (1, component.getHeight()), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
+using TolvinTest::samePixels;
+using TolvinTest::snapshot;
 
 int countPixelsNear (const juce::Image& image, juce::Colour colour, int tolerance)
 {
@@ -247,7 +229,7 @@ TEST (LookAndFeel, BypassSwitchAlwaysReadsBypass)
         button.getProperties().set (PellithLookAndFeel::bypassStyleProperty, true);
         button.setSize (72, 22);
         button.setToggleState (on, juce::dontSendNotification);
-        auto image = render (button);
+        auto image = snapshot (button);
         button.setLookAndFeel (nullptr);
         return image;
     };
@@ -277,7 +259,7 @@ TEST (LookAndFeel, ToggleWithoutBypassPropertyIsACheckBox)
             button.getProperties().set (PellithLookAndFeel::bypassStyleProperty, *property);
         button.setSize (120, 20);
         button.setToggleState (true, juce::dontSendNotification);
-        auto image = render (button);
+        auto image = snapshot (button);
         button.setLookAndFeel (nullptr);
         return image;
     };

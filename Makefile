@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 ARTEFACTS = $(BUILD_DIR)/TheTolvin_artefacts/$(BUILD_TYPE)
 
 .PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package \
-        test-portable test-arm64
+        test-portable test-arm64 format-check lint
 
 all: build
 
@@ -29,10 +29,23 @@ build: configure
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzzer for a short fixed time
 # from the committed corpus.
 TEST_FUZZ_SECONDS ?= 20
-test: build
+test: format-check build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+# Our sources as clang-format would write them; fails on any difference.
+OUR_SOURCES = git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h'
+format-check: deps
+	$(OUR_SOURCES) | xargs clang-format --dry-run --Werror
+	@echo "format-check: our sources are as clang-format writes them"
+
+# clang-tidy with the checks in .clang-tidy over every source file of ours that the main tree compiles.
+lint: build
+	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) \
+	    "$(CURDIR)/(src|tests|tools)/.*\.cpp$$" > $(BUILD_DIR)/lint.log 2>&1 \
+	    || { grep -E 'error:|warning:' $(BUILD_DIR)/lint.log | sort -u; exit 1; }
+	@echo "lint: clean ($(BUILD_DIR)/lint.log)"
 
 demo: build
 	scripts/demo.sh $(BUILD_DIR)
@@ -101,6 +114,7 @@ fuzz: deps build-asan/CMakeCache.txt
 	scripts/fuzz.sh build-asan $(FUZZ_SECONDS)
 
 package: build
+	cmake --build $(BUILD_DIR) --target tolvin-render-man
 	cd $(BUILD_DIR) && cpack -G DEB
 	@ls -1 $(BUILD_DIR)/*.deb
 

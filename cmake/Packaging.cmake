@@ -1,10 +1,31 @@
-# `make package`: a Debian package with the VST3, the LV2 and the Standalone, a desktop entry and an icon.
+# `make package`: a Debian package with the VST3, the LV2, the Standalone, the renderer and its manual
+# page, a desktop entry and an icon.
 set (TOLVIN_ARTEFACTS "${CMAKE_BINARY_DIR}/TheTolvin_artefacts/${CMAKE_BUILD_TYPE}")
 
 install (DIRECTORY "${TOLVIN_ARTEFACTS}/VST3/The Tolvin.vst3" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install (DIRECTORY "${TOLVIN_ARTEFACTS}/LV2/The Tolvin.lv2" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 install (PROGRAMS "${TOLVIN_ARTEFACTS}/Standalone/The Tolvin" DESTINATION bin RENAME the-tolvin)
+install (TARGETS tolvin-render RUNTIME DESTINATION bin)
 install (FILES packaging/the-tolvin.desktop DESTINATION share/applications)
+
+# The renderer's manual page, made from its own --help by help2man, so the two never disagree. Built by
+# `make package` (target tolvin-render-man), since it runs the tool.
+find_program (TOLVIN_HELP2MAN help2man)
+set (TOLVIN_RENDER_MAN "${CMAKE_BINARY_DIR}/man/tolvin-render.1.gz")
+if (TOLVIN_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+    add_custom_command (
+        OUTPUT "${TOLVIN_RENDER_MAN}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
+        COMMAND "${TOLVIN_HELP2MAN}" --no-info --section=1 --version-string=${PROJECT_VERSION}
+                "--name=render audio files through The Tolvin" "--source=${ORVANE_COMPANY_NAME}"
+                --output=${CMAKE_BINARY_DIR}/man/tolvin-render.1 $<TARGET_FILE:tolvin-render>
+        COMMAND gzip -9nf "${CMAKE_BINARY_DIR}/man/tolvin-render.1"
+        DEPENDS tolvin-render
+        COMMENT "Manual page of tolvin-render"
+        VERBATIM)
+    add_custom_target (tolvin-render-man DEPENDS "${TOLVIN_RENDER_MAN}")
+endif ()
+install (FILES "${TOLVIN_RENDER_MAN}" DESTINATION share/man/man1 OPTIONAL)
 install (FILES src/resources/icon/the-tolvin.png DESTINATION share/icons/hicolor/256x256/apps)
 
 # CPACK_STRIP_FILES only reaches install (TARGETS), so the three binaries copied above are stripped here.
@@ -21,7 +42,7 @@ install (CODE [[
 ]])
 
 set (CPACK_PACKAGE_NAME "the-tolvin")
-set (CPACK_PACKAGE_VENDOR "${ORVANE_DEVELOPER_NAME}")
+set (CPACK_PACKAGE_VENDOR "${ORVANE_COMPANY_NAME}")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "The Tolvin - creative drift processor (VST3, LV2, standalone)")
 set (CPACK_PACKAGE_CONTACT "${ORVANE_SUPPORT_EMAIL}")

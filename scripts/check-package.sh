@@ -15,9 +15,12 @@ readonly package=the-tolvin
 readonly vst3_bundle="/usr/lib/vst3/The Tolvin.vst3"
 readonly lv2_bundle="/usr/lib/lv2/The Tolvin.lv2"
 readonly app=/usr/bin/the-tolvin
+readonly renderer=/usr/bin/tolvin-render
+readonly manual=/usr/share/man/man1/tolvin-render.1.gz
 readonly desktop_file=/usr/share/applications/the-tolvin.desktop
 readonly icon=/usr/share/icons/hicolor/256x256/apps/the-tolvin.png
-readonly binaries=("$vst3_bundle/Contents/x86_64-linux/The Tolvin.so" "$lv2_bundle/libThe Tolvin.so" "$app")
+readonly binaries=("$vst3_bundle/Contents/x86_64-linux/The Tolvin.so" "$lv2_bundle/libThe Tolvin.so" "$app"
+                   "$renderer")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 ok() { echo "ok: $*"; }
@@ -71,7 +74,7 @@ dpkg-deb -c "$deb" > "$work/listing"
 awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); sub(/^\./, ""); print }' \
     "$work/listing" > "$work/contents"
 for expected in "${binaries[@]}" "$lv2_bundle/manifest.ttl" "$lv2_bundle/dsp.ttl" "$lv2_bundle/ui.ttl" \
-                "$desktop_file" "$icon"; do
+                "$desktop_file" "$icon" "$manual"; do
     grep -qxF "$expected" "$work/contents" || fail "package lacks $expected"
 done
 ok "contents: $(grep -vc '/$' "$work/contents") files"
@@ -108,6 +111,20 @@ if command -v desktop-file-validate >/dev/null; then
 else
     echo "skip: desktop-file-validate not installed (desktop-file-utils); entry not validated"
 fi
+
+# The renderer as the README describes it, from the PATH, and its manual page naming every option of
+# its --help.
+[ "$(command -v tolvin-render)" = "$renderer" ] || fail "tolvin-render is not found on the PATH"
+tolvin-render --list-presets --format tsv > "$work/presets" || fail "the installed tolvin-render does not run"
+[ "$(wc -l < "$work/presets")" -gt 1 ] || fail "the installed tolvin-render lists no presets"
+zcat "$manual" > "$work/manual" || fail "$manual is not a gzip file"
+grep -q '^\.TH TOLVIN-RENDER "1"' "$work/manual" || fail "$manual has no section 1 title"
+options=$(tolvin-render --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
+for option in $options; do
+    # help2man escapes the option's dashes for roff.
+    grep -qF -- "${option//-/\\-}" "$work/manual" || fail "the manual page does not mention $option"
+done
+ok "tolvin-render on the PATH; its manual page covers $(wc -w <<<"$options") options"
 
 # The URI the build declares for the plug-in must be what LV2 hosts find in the installed folder.
 build_manifest=$(find "$build_dir/TheTolvin_artefacts" -path '*/LV2/The Tolvin.lv2/manifest.ttl' -print -quit)

@@ -53,7 +53,8 @@ packages=(
     xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
     lilv-utils sordi lv2-dev jalv jackd2 sox
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
-    dpkg-dev file desktop-file-utils   # packaging and its check
+    dpkg-dev file desktop-file-utils help2man   # packaging (the renderer's manual page) and its check
+    clang-format clang-tidy      # the formatting check in make test, and make lint
 )
 
 find_missing "${packages[@]}"

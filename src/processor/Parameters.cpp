@@ -19,7 +19,8 @@ namespace
                                                             const Ranges::Range& range)
     {
         return std::make_unique<juce::AudioParameterFloat> (
-            idFor (id), name, juce::NormalisableRange<float> (range.min, range.max, kPercentStep), range.defaultValue,
+            idFor (id), name, juce::NormalisableRange<float> (range.min, range.max, kPercentStep),
+            range.defaultValue,
             juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (
                 [] (float v, int) { return juce::String (v, 1); }));
     }
@@ -39,8 +40,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (makePercent (ParamIDs::driftAmount, "Drift", Ranges::amount));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
-        idFor (ParamIDs::driftMode), "Mode", juce::StringArray{ "Tape", "Vinyl" }, static_cast<int> (Ranges::mode)));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (ParamIDs::driftMode), "Mode",
+                                                              juce::StringArray{ "Tape", "Vinyl" },
+                                                              static_cast<int> (Ranges::mode)));
     layout.add (makeRate());
     layout.add (makePercent (ParamIDs::driftFlutter, "Flutter", Ranges::flutter));
     layout.add (makePercent (ParamIDs::driftStereo, "Width", Ranges::stereo));

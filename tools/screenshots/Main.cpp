@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr int kDesignWidth = 520;
-constexpr int kDesignHeight = 420;
 constexpr int kSettleTicks = 40;      // more than the mode card's 25-tick animation
 constexpr int kReadoutTicks = 3;      // a read-out still at full strength
 constexpr float kEditedWidth = 80.0f; // percent
@@ -60,13 +58,28 @@ bool writePng (juce::Component& component, const juce::File& file)
     return writePng (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), file);
 }
 
-bool shootAtScale (const juce::File& dir, double scale, const juce::String& name)
+// The sizes the editor itself allows: the smallest, the one it opens at, and the largest.
+enum class EditorSize
+{
+    smallest,
+    design,
+    largest
+};
+
+bool shootAtSize (const juce::File& dir, EditorSize size)
 {
     TheTolvinAudioProcessor processor;
     TheTolvinAudioProcessorEditor editor (processor);
-    editor.setSize (juce::roundToInt (kDesignWidth * scale), juce::roundToInt (kDesignHeight * scale));
+    const auto designWidth = editor.getWidth();
+    const auto* limits = editor.getConstrainer();
+    if (size == EditorSize::smallest)
+        editor.setSize (limits->getMinimumWidth(), limits->getMinimumHeight());
+    else if (size == EditorSize::largest)
+        editor.setSize (limits->getMaximumWidth(), limits->getMaximumHeight());
     tick (editor, kSettleTicks);
-    return writePng (editor, dir.getChildFile (name));
+    // Named by scale against the design size ("editor-0.8x.png").
+    const auto scale = juce::String ((double) editor.getWidth() / designWidth, 1);
+    return writePng (editor, dir.getChildFile ("editor-" + scale + "x.png"));
 }
 
 bool shootBypassed (const juce::File& dir)
@@ -203,9 +216,9 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    bool ok = shootAtScale (dir, 0.8, "editor-0.8x.png");
-    ok = shootAtScale (dir, 1.0, "editor-1.0x.png") && ok;
-    ok = shootAtScale (dir, 1.4, "editor-1.4x.png") && ok;
+    bool ok = true;
+    for (const auto size : { EditorSize::smallest, EditorSize::design, EditorSize::largest })
+        ok = shootAtSize (dir, size) && ok;
     ok = shootBypassed (dir) && ok;
     ok = shootModifiedPreset (dir) && ok;
     ok = shootPresetMenu (dir) && ok;

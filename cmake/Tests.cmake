@@ -47,6 +47,11 @@ foreach (area IN LISTS TOLVIN_TEST_AREAS)
                           PROPERTIES LABELS ${area} TIMEOUT 300)
 endforeach ()
 
+# The DSP tests hold the passband figures that tools/kernel measures, with the same header.
+if (TARGET tolvin_dsp_tests)
+    target_include_directories (tolvin_dsp_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tools/kernel")
+endif ()
+
 if (TARGET tolvin_realtime_tests)
     target_link_libraries (tolvin_realtime_tests PRIVATE tolvin_allocation_guard)
 endif ()

@@ -200,7 +200,7 @@ void TolvinPresetStrip::showMenu()
 }
 
 std::function<void (int)>
-TolvinPresetStrip::makeMenuResultHandler (juce::Component::SafePointer<TolvinPresetStrip> strip)
+TolvinPresetStrip::makeMenuResultHandler (const juce::Component::SafePointer<TolvinPresetStrip>& strip)
 {
     return [strip] (int result)
     {

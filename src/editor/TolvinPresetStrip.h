@@ -38,7 +38,8 @@ public:
 
     // What the menu does with its result once it closes; holds only a safe pointer to the strip, so
     // a strip deleted while its menu was open is left alone.
-    static std::function<void (int)> makeMenuResultHandler (juce::Component::SafePointer<TolvinPresetStrip>);
+    static std::function<void (int)>
+    makeMenuResultHandler (const juce::Component::SafePointer<TolvinPresetStrip>&);
 
     static void drawChevron (juce::Graphics&, juce::Rectangle<float> area, bool pointsRight, bool hovered);
     static juce::String accessibleDescriptionFor (const juce::String& name, bool modified);

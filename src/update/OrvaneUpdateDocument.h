@@ -26,6 +26,7 @@ struct Version
     int patch = 0;
 
     // Member order makes this major, then minor, then patch.
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads a defaulted <=> as comparing with 0
     auto operator<=> (const Version&) const = default;
 };
 

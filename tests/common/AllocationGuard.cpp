@@ -57,6 +57,8 @@ void noteFree (const void* p) noexcept
 }
 
 #if TOLVIN_COUNT_MALLOC
+// glibc's own allocator entry points, which the replacements forward to: reserved names by design.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C"
 {
     void* __libc_malloc (size_t);
@@ -66,6 +68,7 @@ extern "C"
     void* __libc_valloc (size_t);
     void* __libc_pvalloc (size_t);
     void __libc_free (void*);
+    // NOLINTEND(bugprone-reserved-identifier)
 
     void* malloc (size_t size) noexcept
     {

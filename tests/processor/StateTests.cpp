@@ -98,7 +98,8 @@ TEST (State, RoundTripRestoresEveryParameterAndThePresetIndex)
 
 TEST (State, RejectedBlocksChangeNothing)
 {
-    const std::string zeroFirst ("\0<TheTolvinState presetIndex=\"2\"/>", 35);
+    using namespace std::string_literals; // the literal's every byte, its leading zero included
+    const auto zeroFirst = "\0<TheTolvinState presetIndex=\"2\"/>"s;
     std::mt19937 rng (7);
     std::string noise (512, '\0');
     for (auto& ch : noise)

@@ -3,6 +3,8 @@
 // Audio thread: no allocation; a random draw only when a lane's phase wraps.
 #pragma once
 
+#include "dsp/DriftSine.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -68,8 +70,6 @@ namespace Detail
     constexpr double kFlutterHzPerRate = 4.0; // flutter at 4 r + 3 Hz
     constexpr double kFlutterBaseHz = 3.0;
     constexpr float kTapeSpeedDepth = 0.15f; // ±15 % wobble speed
-    constexpr float kTwoPi = 6.2831855f;
-    constexpr float kHalfPi = 1.5707964f;
 
     // Voicing: how much of each term a character's value takes. Each term is within ±1, so a
     // character's peak is the sum of its weights. Tape's sum to 1.0 (mostly wander, a modest wobble);
@@ -171,9 +171,10 @@ forcedinline Terms advanceVinyl (MotionChannelState& state, const Increments& in
 }
 
 // The value in parts, so that a caller forming many values can take the sines in a pass of their own.
+// The generators' own sine (DriftSine): the same bits on every platform.
 forcedinline float tapeSine (float cyclePhase) noexcept
 {
-    return std::sin (cyclePhase * Detail::kTwoPi);
+    return DriftSine::sineOfPhase (cyclePhase);
 }
 
 forcedinline float tapeValueFrom (float sine, float wander, float flutterLane, float flutter,
@@ -184,13 +185,17 @@ forcedinline float tapeValueFrom (float sine, float wander, float flutterLane, f
                       kTapeFlutter * flutterLane * flutter * amount);
 }
 
-forcedinline float vinylWobble (float cyclePhase) noexcept
+// The Vinyl wobble from its two sines: sin x and sin (2x − π/2), x the cycle phase in radians.
+forcedinline float vinylWobbleFrom (float s1, float s2) noexcept
 {
     using namespace Detail;
-    const float x = cyclePhase * kTwoPi;
-    const float s2 = std::sin (2.0f * x - kHalfPi);
-    const float s1 = std::sin (x);
     return ((s1 + kVinylSecondHarmonic * s2) / kVinylNormaliser) * kVinylWobble;
+}
+
+forcedinline float vinylWobble (float cyclePhase) noexcept
+{
+    return vinylWobbleFrom (DriftSine::sineOfPhase (cyclePhase),
+                            DriftSine::sineOfPhase (DriftSine::secondHarmonicPhase (cyclePhase)));
 }
 
 forcedinline float vinylValueFrom (float wobble, float wander, float flutterLane, float flutter,

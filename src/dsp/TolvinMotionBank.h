@@ -25,6 +25,17 @@ using CoreDetail::any;
 using CoreDetail::select;
 using CoreDetail::splat;
 
+// DriftSine::sineOfPhase in four lanes: the same operations lane by lane, so the same bits.
+forcedinline Float4 sineOfPhase (Float4 phase) noexcept
+{
+    using namespace DriftSine::Detail;
+    const Mask4 secondHalf = phase >= splat (kHalf);
+    const Float4 y = select (secondHalf, phase - kHalf, phase);
+    const Float4 r = select (y > splat (kQuarter), kHalf - y, y);
+    const Float4 s = quarterWave (r);
+    return select (secondHalf, -s, s);
+}
+
 // phase += increment; 1 is taken off once where it reached 1 (x − 0 is x, so other lanes keep theirs).
 forcedinline Float4 advanced (Float4 phase, Float4 increment) noexcept
 {

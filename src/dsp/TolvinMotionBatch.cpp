@@ -197,15 +197,25 @@ namespace
         using namespace DriftEngine;
         const auto n = (size_t) count;
 
-        // The sines first, the only calls. The Tape wobbles of the two streams differ (each has its own
-        // speed lane); the Vinyl wobble is the same for both, as their cycle phases are (see runDrift).
-        // A sine nothing hears is left at 0.
+        // The sines first, in a pass of their own. The Tape wobbles of the two streams differ (each has
+        // its own speed lane); the Vinyl wobble is the same for both, as their cycle phases are (see
+        // runDrift). A sine nothing hears is left at 0.
         for (size_t i = 0; i < n; ++i)
         {
             const auto& cycle = b.cycle[i];
+#if TOLVIN_MOTION_BANK
+            // The sample's four sines in one vector: each Tape wobble, then the Vinyl wobble's two.
+            const Bank::Float4 phases{ cycle[tapeA], cycle[tapeB], cycle[vinylA],
+                                       DriftSine::secondHarmonicPhase (cycle[vinylA]) };
+            const Bank::Float4 s = Bank::sineOfPhase (phases);
+            const float tapeOfA = formTape ? s[0] : 0.0f;
+            const float tapeOfB = formTape && secondMoves ? s[1] : 0.0f;
+            const float vinyl = formVinyl ? vinylWobbleFrom (s[2], s[3]) : 0.0f;
+#else
             const float tapeOfA = formTape ? tapeSine (cycle[tapeA]) : 0.0f;
             const float tapeOfB = formTape && secondMoves ? tapeSine (cycle[tapeB]) : 0.0f;
             const float vinyl = formVinyl ? vinylWobble (cycle[vinylA]) : 0.0f;
+#endif
             b.sines[i] = { tapeOfA, tapeOfB, vinyl, vinyl };
         }
 

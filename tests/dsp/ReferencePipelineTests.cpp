@@ -3,6 +3,7 @@
 // for reading rather than speed, and holds the two to the same output.
 #include "common/ProcessorRig.h"
 #include "dsp/TolvinPipeline.h"
+#include "processor/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -13,9 +14,35 @@ using Tolvin::DriftMode;
 
 namespace
 {
+// Which sine the plain pipeline's generators take: the generators' own (the shipping one), or the
+// platform's sinf in radians, as the generators took it before they had a sine of their own.
+enum class Sine
+{
+    own,
+    platform
+};
+
+struct PlatformSine
+{
+    static constexpr float kTwoPi = 6.2831855f, kHalfPi = 1.5707964f; // as the generators rounded them
+
+    static float tape (float phase) { return std::sin (phase * kTwoPi); }
+    static float vinyl (float phase)
+    {
+        const float x = phase * kTwoPi;
+        const float s2 = std::sin (2.0f * x - kHalfPi);
+        return Tolvin::DriftEngine::vinylWobbleFrom (std::sin (x), s2);
+    }
+};
+
 class PlainPipeline
 {
 public:
+    explicit PlainPipeline (Sine sineToUse = Sine::own)
+        : sine (sineToUse)
+    {
+    }
+
     void prepare (double rate, int maximumBlockSize, int channels, const Params& initial)
     {
         sampleRate = rate;
@@ -112,10 +139,10 @@ private:
         {
             const float a = amount.getNextValue(), r = speed.getNextValue(), fl = flutter.getNextValue();
             const float w = width.getNextValue(), m = blend.getNextValue();
-            const float tA = computeTapeValue (motion[0], r, fl, a, dt);
-            const float tB = computeTapeValue (motion[1], r, fl, a, dt);
-            const float vA = computeVinylValue (motion[2], r, fl, a, dt);
-            const float vB = computeVinylValue (motion[3], r, fl, a, dt);
+            const float tA = tapeValueOf (motion[0], r, fl, a, dt);
+            const float tB = tapeValueOf (motion[1], r, fl, a, dt);
+            const float vA = vinylValueOf (motion[2], r, fl, a, dt);
+            const float vB = vinylValueOf (motion[3], r, fl, a, dt);
             const float motionA = tA + m * (vA - tA);
             const float motionB = tB + m * (vB - tB);
             const float second = motionA + w * (motionB - motionA);
@@ -160,6 +187,27 @@ private:
         }
     }
 
+    float tapeValueOf (Tolvin::DriftEngine::MotionChannelState& m, float r, float fl, float a,
+                       double dt) const
+    {
+        using namespace Tolvin::DriftEngine;
+        if (sine == Sine::own)
+            return computeTapeValue (m, r, fl, a, dt);
+        const Terms t = advanceTape (m, incrementsFor (r, dt));
+        return tapeValueFrom (PlatformSine::tape (t.cyclePhase), t.wander, t.flutter, fl, a);
+    }
+
+    float vinylValueOf (Tolvin::DriftEngine::MotionChannelState& m, float r, float fl, float a,
+                        double dt) const
+    {
+        using namespace Tolvin::DriftEngine;
+        if (sine == Sine::own)
+            return computeVinylValue (m, r, fl, a, dt);
+        const Terms t = advanceVinyl (m, incrementsFor (r, dt));
+        return vinylValueFrom (PlatformSine::vinyl (t.cyclePhase), t.wander, t.flutter, fl, a);
+    }
+
+    const Sine sine;
     Tolvin::DriftCore drift, dryLine;
     std::array<Tolvin::DriftEngine::MotionChannelState, 4> motion;
     double sampleRate = 44100.0;
@@ -201,8 +249,8 @@ float largestDifferenceFor (const Scenario& s, double rate)
         std::vector<float*> pa, pb;
         for (int c = 0; c < s.channels; ++c)
         {
-            pa.push_back (a[(size_t) c].data() + block * 300);
-            pb.push_back (b[(size_t) c].data() + block * 300);
+            pa.push_back (a[(size_t) c].data() + (size_t) block * 300);
+            pb.push_back (b[(size_t) c].data() + (size_t) block * 300);
         }
         juce::AudioBuffer<float> ba (pa.data(), s.channels, 300), bb (pb.data(), s.channels, 300);
         const bool host = block % 11 == 5;
@@ -264,4 +312,47 @@ TEST (ReferencePipeline, ShippingPipelineMatchesThePlainOne)
             const double largestExcursion = 2000.0 * rate / 48000.0;
             EXPECT_LT (difference, 1.8e-7 * largestExcursion * 2.0);
         }
+}
+
+// The generators' own sine in place of the platform's moves the output by no more than rounding: its
+// error and that of sinf in radians are both below 3e-7, which moves the delay by at most about 3e-7 of
+// the excursion (under 2400 samples here). A 1 kHz sine at -6 dBFS changes by at most 0.066 per sample
+// of delay, white noise at ±0.5 by a few tenths: so 2e-5 and 1e-3.
+TEST (ReferencePipeline, OwnSineStaysWithinRoundingOfThePlatformSine)
+{
+    constexpr double kSeconds = 1.0;
+    struct Input
+    {
+        const char* what;
+        float tolerance;
+    };
+    const Input inputs[] = { { "1 kHz sine at -6 dBFS", 2.0e-5f }, { "white noise at 0.5", 1.0e-3f } };
+
+    for (const auto& preset : Tolvin::tolvinPresets())
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (const auto& input : inputs)
+            {
+                SCOPED_TRACE (std::string (preset.name) + " at " + std::to_string ((int) rate) + ", " +
+                              input.what);
+                const Params p{ preset.amount, preset.mode, preset.rateHz, preset.flutter,
+                                preset.stereo, preset.mix,  false };
+                const int length = (int) (kSeconds * rate);
+                auto a = input.tolerance < 1.0e-4f ? sine (2, length, 1000.0, rate) : noise (2, length, 5);
+                auto b = a;
+
+                Tolvin::DriftPipeline shipping;
+                PlainPipeline platform (Sine::platform);
+                shipping.prepare (rate, 512, 2, p);
+                platform.prepare (rate, 512, 2, p);
+                float* pa[] = { a[0].data(), a[1].data() };
+                float* pb[] = { b[0].data(), b[1].data() };
+                for (int start = 0; start < length; start += 512)
+                {
+                    const int n = std::min (512, length - start);
+                    juce::AudioBuffer<float> ba (pa, 2, start, n), bb (pb, 2, start, n);
+                    shipping.process (ba, p, false);
+                    platform.process (bb, p, false);
+                }
+                EXPECT_LE (largestDifference (a, b), input.tolerance);
+            }
 }

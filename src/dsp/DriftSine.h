@@ -1,0 +1,57 @@
+// sin (2π · phase) for the motion generators, from additions and multiplications alone in a fixed
+// order: the same bits from every compiler, library and CPU (each platform's sinf rounds its own way),
+// and four at a time where the generators run side by side. Phase in cycles, 0 … 1; the argument is
+// never rounded to radians, so no error comes from 2π. Worst error against the exact sine over every
+// float phase in 0 … 1: 2.1e-7 (tolvin-sine-error measures it; DriftSine tests hold it).
+#pragma once
+
+namespace Tolvin::DriftSine
+{
+namespace Detail
+{
+    // The Taylor series of sin (2π r) to r¹³, rounded to float: on 0 … 1/4 its truncation error is
+    // below 7e-10, far under the float rounding of the evaluation.
+    inline constexpr float kC1 = 6.28318548f, kC3 = -41.3417015f, kC5 = 81.6052475f, kC7 = -76.7058563f,
+                           kC9 = 42.0586929f, kC11 = -15.0946426f, kC13 = 3.81995249f;
+    inline constexpr float kHalf = 0.5f, kQuarter = 0.25f;
+
+    // The odd polynomial on 0 … 1/4, Horner's order.
+    template<typename T>
+    inline T quarterWave (T r) noexcept
+    {
+        const T r2 = r * r;
+        T p = T{} + kC13;
+        p = p * r2 + kC11;
+        p = p * r2 + kC9;
+        p = p * r2 + kC7;
+        p = p * r2 + kC5;
+        p = p * r2 + kC3;
+        p = p * r2 + kC1;
+        return r * p;
+    }
+}
+
+// sin (2π · phase) for phase in 0 … 1. The second half is the first negated, and each half mirrors
+// about its quarter; both reductions are exact in float (Sterbenz), so only the polynomial rounds.
+inline float sineOfPhase (float phase) noexcept
+{
+    using namespace Detail;
+    const bool secondHalf = phase >= kHalf;
+    const float y = secondHalf ? phase - kHalf : phase;
+    const float r = y > kQuarter ? kHalf - y : y;
+    const float s = quarterWave (r);
+    return secondHalf ? -s : s;
+}
+
+// The phase of sin (2x − π/2) for x = 2π · phase, brought back into 0 … 1: the Vinyl wobble's second
+// harmonic, a quarter cycle late. 2 · phase is exact; the quarter's subtraction rounds at most once.
+inline float secondHarmonicPhase (float phase) noexcept
+{
+    float q = 2.0f * phase - Detail::kQuarter;
+    if (q < 0.0f)
+        q += 1.0f;
+    else if (q >= 1.0f)
+        q -= 1.0f;
+    return q;
+}
+}

@@ -52,8 +52,12 @@ demo: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
 	@echo "Editor screenshots in $(BUILD_DIR)/screenshots/"
 
+# The processor's own cost against two framework peers, then the built VST3 and LV2 through the
+# framework's hosting, so the wrappers' cost shows beside it.
 bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tolvin-hosted-bench
 	$(BUILD_DIR)/tools/bench/tolvin-bench
+	$(BUILD_DIR)/tests/host/tolvin-hosted-bench
 
 screenshots: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots

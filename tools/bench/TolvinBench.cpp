@@ -19,9 +19,13 @@ namespace
 constexpr double kRates[] = { 44100.0, 48000.0, 96000.0 };
 constexpr int kChannelCounts[] = { 1, 2 };
 constexpr int kBlocks[] = { 64, 512 };
-constexpr int kExtraBlockAt48kStereo = 2048;
+constexpr int kExtraBlocksAt48kStereo[] = { 32, 2048 };
 constexpr const char* kPresets[] = { "Default Vinyl", "Broken Transmission" };
-constexpr double kWarmUpSeconds = 1.0; // fills the delay lines, so no read lands in silence
+constexpr double kWarmUpSeconds = 1.0;
+constexpr double kGoalRate = 48000.0;
+constexpr int kGoalBlock = 512;
+constexpr double kGoalChorusRatio =
+    0.75; // our cost over the chorus's, at most // fills the delay lines, so no read lands in silence
 
 // Peer settings of the same order as ours: slow movement, a delay of tens of milliseconds.
 constexpr float kChorusRateHz = 0.55f, kChorusDepth = 0.3f, kChorusCentreMs = 7.0f;
@@ -164,6 +168,54 @@ void benchVibrato (benchmark::State& state, Config c)
                });
 }
 
+// A busy session: many independent instances, each its own audio, run round-robin on one thread, so
+// that each one's state has left the cache by its next turn. "per_frame" is per stereo frame of one
+// instance, to set beside the single instance's figure at the same rate and block.
+constexpr int kInstances = 64;
+constexpr int kSessionBlock = 256;
+constexpr double kSessionRate = 48000.0;
+constexpr const char* kSessionPreset = "Default Vinyl";
+
+void benchSession (benchmark::State& state, Config c)
+{
+    std::vector<std::unique_ptr<TheTolvinAudioProcessor>> instances;
+    std::vector<juce::AudioBuffer<float>> sources, work;
+    juce::MidiBuffer midi;
+    for (int n = 0; n < kInstances; ++n)
+    {
+        auto p = std::make_unique<TheTolvinAudioProcessor>();
+        p->recallPreset (presetIndex (kSessionPreset));
+        p->setRateAndBufferSizeDetails (c.sampleRate, c.block);
+        p->prepareToPlay (c.sampleRate, c.block);
+        instances.push_back (std::move (p));
+        sources.push_back (testAudio (c.channels, c.block, c.sampleRate));
+        work.emplace_back (c.channels, c.block);
+    }
+
+    const auto oneRound = [&]
+    {
+        for (size_t n = 0; n < instances.size(); ++n)
+        {
+            for (int ch = 0; ch < c.channels; ++ch)
+                work[n].copyFrom (ch, 0, sources[n], ch, 0, c.block);
+            instances[n]->processBlock (work[n], midi);
+            benchmark::DoNotOptimize (work[n].getReadPointer (0));
+        }
+    };
+    for (int i = 0; i < (int) (kWarmUpSeconds * c.sampleRate / c.block); ++i)
+        oneRound();
+
+    for (auto _ : state)
+        oneRound();
+
+    // Seconds of audio of one instance per CPU second spent on all, and time per frame of one instance.
+    state.counters["realtime"] =
+        benchmark::Counter (c.block / c.sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["per_frame"] =
+        benchmark::Counter ((double) c.block * kInstances,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The core's fractional read alone: one read and one write per sample at a wandering delay.
 void benchCoreRead (benchmark::State& state)
 {
@@ -206,7 +258,8 @@ void registerAll()
         {
             std::vector<int> blocks (std::begin (kBlocks), std::end (kBlocks));
             if (rate == 48000.0 && channels == 2)
-                blocks.push_back (kExtraBlockAt48kStereo);
+                blocks.insert (blocks.end(), std::begin (kExtraBlocksAt48kStereo),
+                               std::end (kExtraBlocksAt48kStereo));
 
             for (int block : blocks)
             {
@@ -217,6 +270,12 @@ void registerAll()
                 add ({ "vibrato", rate, channels, block }, benchVibrato);
             }
         }
+
+    // The single instance at the session's rate and block, and the session itself.
+    const Config single{ kSessionPreset, kSessionRate, 2, kSessionBlock };
+    if (configs().count (nameOf (single)) == 0)
+        add (single, benchProcessor);
+    add ({ "session of " + std::to_string (kInstances), kSessionRate, 2, kSessionBlock }, benchSession);
 
     benchmark::RegisterBenchmark ("core/readInterpolated", benchCoreRead);
 }
@@ -254,7 +313,7 @@ public:
         {
             const auto& name = entry.first;
             const auto& c = entry.second;
-            if (c.subject == "chorus" || c.subject == "vibrato" || samples.count (name) == 0)
+            if (c.subject == "chorus" || c.subject == "vibrato" || isSession (c) || samples.count (name) == 0)
                 continue;
 
             const double ours = secondsOf (name);
@@ -271,9 +330,45 @@ public:
                          c.channels == 1 ? "mono" : "stereo", c.block, (c.block / c.sampleRate) / ours,
                          ratioTo ("chorus").c_str(), ratioTo ("vibrato").c_str());
         }
+
+        // The goal row: stereo, 48 kHz, block 512, against the chorus.
+        for (const char* preset : kPresets)
+        {
+            const Config ours{ preset, kGoalRate, 2, kGoalBlock };
+            auto chorus = ours;
+            chorus.subject = "chorus";
+            if (samples.count (nameOf (ours)) == 0 || samples.count (nameOf (chorus)) == 0)
+                continue;
+            const double ratio = secondsOf (nameOf (ours)) / secondsOf (nameOf (chorus));
+            std::printf ("goal: %s, %d Hz stereo, block %d: %.2f times the chorus (goal %.2f: %s)\n", preset,
+                         (int) kGoalRate, kGoalBlock, ratio, kGoalChorusRatio,
+                         ratio <= kGoalChorusRatio ? "met" : "not met");
+        }
+    }
+
+    // Per instance and frame, the session against one instance alone at the same rate and block.
+    void printSession() const
+    {
+        for (const auto& entry : configs())
+        {
+            const auto& c = entry.second;
+            auto single = c;
+            single.subject = kSessionPreset;
+            if (!isSession (c) || samples.count (entry.first) == 0 || samples.count (nameOf (single)) == 0)
+                continue;
+            const double perInstance = secondsOf (entry.first) / kInstances;
+            const double alone = secondsOf (nameOf (single));
+            std::printf (
+                "\n%d instances round-robin (%s, %d Hz stereo, block %d): %.1f ns per frame per instance, "
+                "%.2f times one instance alone (%.1f ns)\n",
+                kInstances, kSessionPreset, (int) c.sampleRate, c.block, 1.0e9 * perInstance / c.block,
+                perInstance / alone, 1.0e9 * alone / c.block);
+        }
     }
 
 private:
+    static bool isSession (const Config& c) { return c.subject.rfind ("session", 0) == 0; }
+
     double secondsOf (const std::string& name) const
     {
         auto values = samples.at (name);
@@ -297,6 +392,7 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printRatios();
+    reporter.printSession();
     benchmark::Shutdown();
     return 0;
 }

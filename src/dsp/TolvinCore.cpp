@@ -58,7 +58,7 @@ void DriftCore::prepare (double, float maxDelaySamples, int numChannels)
     channels.clear();
     channels.resize ((size_t) std::max (1, numChannels));
     for (auto& ch : channels)
-        ch.buffer.assign ((size_t) (bufferLength + kMirror), 0.0f);
+        ch.buffer.assign ((size_t) bufferLength + (size_t) kMirror, 0.0f);
 
     std::array<double, numTaps> window{};
     for (int j = 0; j < numTaps; ++j)

@@ -191,7 +191,7 @@ TEST (Pipeline, BypassByParameterHostOrBothIsIdenticalAndFadesLinearly)
             }
 
         // The engaged stretch after the fade is the delayed input itself, and the latency never moved.
-        const size_t settled = (size_t) (kEngageBlock * kBlock + c.fadeSamples);
+        const size_t settled = (size_t) kEngageBlock * (size_t) kBlock + (size_t) c.fadeSamples;
         EXPECT_LT (largestDifference (out[0], dry[0], settled, (size_t) (kReleaseBlock * kBlock)), kExact);
         EXPECT_GT (largestDifference (out[0], dry[0], settled - 200, settled - 100), 0.01f);
     }
@@ -222,7 +222,7 @@ TEST (Pipeline, ModeSwitchCrossfadesTheMotionOverPointFifteenSeconds)
     }
 
     // All four generators always run, so once the blend arrives the output is Vinyl's exactly.
-    const size_t start = (size_t) (kSwitchBlock * kBlock);
+    const size_t start = (size_t) kSwitchBlock * (size_t) kBlock;
     const size_t arrived = start + (size_t) kCrossfade;
     for (int ch = 0; ch < 2; ++ch)
     {

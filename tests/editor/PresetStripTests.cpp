@@ -225,7 +225,7 @@ TEST_F (StripFixture, MenuListsThePresetsUnderAHeaderWithTheCurrentTicked)
         EXPECT_EQ (items[0].text, "Presets");
         for (int i = 0; i < 5; ++i)
         {
-            const auto& item = items[static_cast<size_t> (i + 1)];
+            const auto& item = items[static_cast<size_t> (i) + 1];
             EXPECT_EQ (item.id, 1000 + i);
             EXPECT_EQ (item.text, kPresetNames[i]) << "no modified mark in the list";
             EXPECT_TRUE (item.enabled);

@@ -223,6 +223,7 @@ namespace
         posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
 
         std::vector<char*> argv;
+        argv.reserve (arguments.size() + 1);
         for (const auto& a : arguments)
             argv.push_back (const_cast<char*> (a.c_str()));
         argv.push_back (nullptr);

@@ -194,7 +194,7 @@ void expectDelayedImpulses (Session& session, int latency)
 
     const auto start = session.position;
     const auto impulseAt = [start] (int channel)
-    { return start + kFirstImpulseAt + channel * kImpulseSpacing; };
+    { return start + kFirstImpulseAt + static_cast<juce::int64> (channel) * kImpulseSpacing; };
     const auto height = [] (int channel) { return kImpulseHeights[static_cast<size_t> (channel % 2)]; };
 
     const auto length = kFirstImpulseAt + kImpulseSpacing * session.numChannels() + latency + kBlockSize;

@@ -31,7 +31,7 @@ void writeWav (const juce::File& file, const Signal& signal, double sampleRate)
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), sampleRate, (unsigned int) signal.size(), 24, {}, 0));
     ASSERT_NE (writer, nullptr);
-    stream.release();
+    juce::ignoreUnused (stream.release()); // the writer owns it now
     ASSERT_TRUE (
         writer->writeFromFloatArrays (channels.data(), (int) channels.size(), (int) signal[0].size()));
 }

@@ -75,7 +75,7 @@ void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer,
     std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
         stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
-    stream.release();
+    juce::ignoreUnused (stream.release()); // the writer owns it now
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
 }
 

@@ -75,7 +75,7 @@ namespace
     }
 }
 
-LocalHttpServer::LocalHttpServer (Reply everyPath)
+LocalHttpServer::LocalHttpServer (const Reply& everyPath)
     : LocalHttpServer (Handler ([everyPath] (const std::string&) { return everyPath; }))
 {
 }

@@ -36,7 +36,7 @@ class LocalHttpServer
 public:
     using Handler = std::function<Reply (const std::string& path)>;
 
-    explicit LocalHttpServer (Reply everyPath);
+    explicit LocalHttpServer (const Reply& everyPath);
     explicit LocalHttpServer (Handler);
     ~LocalHttpServer();
 

@@ -368,6 +368,7 @@ TEST (UpdateService, RunsAtMostOneCheckInItsLife)
     Service service (configFor (server.url()));
 
     std::vector<std::thread> callers;
+    callers.reserve (4);
 
     for (int i = 0; i < 4; ++i)
         callers.emplace_back ([&service] { service.startCheck(); });

@@ -103,7 +103,7 @@ int presetIndex (const std::string& name)
     return 0;
 }
 
-void benchProcessor (benchmark::State& state, Config c)
+void benchProcessor (benchmark::State& state, const Config& c)
 {
     TheTolvinAudioProcessor p;
     const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -119,7 +119,7 @@ void benchProcessor (benchmark::State& state, Config c)
     runBlocks (state, c, [&] (juce::AudioBuffer<float>& buffer) { p.processBlock (buffer, midi); });
 }
 
-void benchChorus (benchmark::State& state, Config c)
+void benchChorus (benchmark::State& state, const Config& c)
 {
     juce::dsp::Chorus<float> chorus;
     chorus.setRate (kChorusRateHz);
@@ -138,7 +138,7 @@ void benchChorus (benchmark::State& state, Config c)
                });
 }
 
-void benchVibrato (benchmark::State& state, Config c)
+void benchVibrato (benchmark::State& state, const Config& c)
 {
     using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
     const float centre = (float) (kVibratoCentreSeconds * c.sampleRate);
@@ -176,7 +176,7 @@ constexpr int kSessionBlock = 256;
 constexpr double kSessionRate = 48000.0;
 constexpr const char* kSessionPreset = "Default Vinyl";
 
-void benchSession (benchmark::State& state, Config c)
+void benchSession (benchmark::State& state, const Config& c)
 {
     std::vector<std::unique_ptr<TheTolvinAudioProcessor>> instances;
     std::vector<juce::AudioBuffer<float>> sources, work;
@@ -244,7 +244,7 @@ void benchCoreRead (benchmark::State& state)
                                                                   benchmark::Counter::kInvert);
 }
 
-void add (const Config& c, void (*function) (benchmark::State&, Config))
+void add (const Config& c, void (*function) (benchmark::State&, const Config&))
 {
     const auto name = nameOf (c);
     configs()[name] = c;
@@ -294,9 +294,9 @@ public:
             if (run.iterations <= 0)
                 continue;
             const double perIteration = run.cpu_accumulated_time / (double) run.iterations;
-            if (run.run_type == Run::RT_Iteration)
-                samples[run.run_name.str()].push_back (perIteration);
-            else if (run.aggregate_name == "median" && samples.count (run.run_name.str()) == 0)
+            const bool repetition = run.run_type == Run::RT_Iteration;
+            const bool onlyMedian = run.aggregate_name == "median" && samples.count (run.run_name.str()) == 0;
+            if (repetition || onlyMedian)
                 samples[run.run_name.str()].push_back (perIteration);
         }
         ConsoleReporter::ReportRuns (runs);

@@ -155,7 +155,7 @@ OutputWav::OutputWav (const juce::File& targetFile, double sampleRate, int chann
                            juce::String (sampleRate) + " Hz");
         return;
     }
-    stream.release(); // the writer owns it now
+    juce::ignoreUnused (stream.release()); // the writer owns it now
 }
 
 OutputWav::~OutputWav() = default;

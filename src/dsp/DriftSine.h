@@ -2,7 +2,8 @@
 // order: the same bits from every compiler, library and CPU (each platform's sinf rounds its own way),
 // and four at a time where the generators run side by side. Phase in cycles, 0 … 1; the argument is
 // never rounded to radians, so no error comes from 2π. Worst error against the exact sine over every
-// float phase in 0 … 1: 2.1e-7 (tolvin-sine-error measures it; DriftSine tests hold it).
+// float phase in 0 … 1: 2.19e-7, under four times the spacing of floats near 1 (tolvin-sine-error
+// measures it; the DriftSine tests hold it).
 #pragma once
 
 namespace Tolvin::DriftSine

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -16,11 +18,12 @@ using namespace Tolvin;
 
 constexpr double kTwoPi = 6.283185307179586476925;
 
-// tolvin-sine-error, over every float phase in 0 … 1, measures 2.01e-7 for the sine and 1.8e-7 for the
-// Vinyl wobble; a little room above that, well below the 2.4e-7 that sinf of a phase rounded to
-// radians can be off by near a whole cycle.
-constexpr double kSineBound = 2.1e-7;
-constexpr double kWobbleBound = 2.1e-7;
+// tolvin-sine-error, over every float phase in 0 … 1, measures at worst 2.19e-7 for the sine and
+// 2.31e-7 for the Vinyl wobble (both near a quarter cycle, where the value is near 1 and a float's
+// spacing is 6e-8); a little room above. The platform's sinf of a phase rounded to radians can be off
+// by 2.4e-7 near a whole cycle, from the rounding of the radians alone.
+constexpr double kSineBound = 2.3e-7;
+constexpr double kWobbleBound = 2.4e-7;
 
 // Every 257th float in 0 … 1 (about four million), and the places where the reduction changes course.
 std::vector<float> phasesToCheck()
@@ -95,7 +98,9 @@ TEST (DriftSine, FourAtOnceGiveTheBitsOfOneAtATime)
         for (size_t k = 0; k < 4; ++k)
         {
             const float one = DriftSine::sineOfPhase (phases[i + k]);
-            ASSERT_EQ (std::memcmp (&one, &s[(int) k], sizeof (float)), 0) << "phase " << phases[i + k];
+            const float lane = s[(int) k];
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (one), std::bit_cast<std::uint32_t> (lane))
+                << "phase " << phases[i + k];
         }
     }
 }

@@ -1,7 +1,7 @@
 // tolvin-sine-error: the generators' own sine against the exact one, over every float phase in 0 … 1
-// (about 1.07e9 of them; some tens of seconds). Prints the worst absolute error, where it is, and the
-// worst distance in units in the last place from the correctly rounded sine; then the same for the
-// Vinyl wobble, whose second harmonic takes a rounded phase of its own.
+// (about 1.07e9 of them; about three minutes). Prints the worst absolute error and where it is, for
+// the sine and for the Vinyl wobble, whose second harmonic takes a rounded phase of its own. Absolute,
+// not in units in the last place: near the sine's zeros those units shrink without bound.
 #include "dsp/DriftSine.h"
 #include "dsp/TolvinEngine.h"
 
@@ -15,30 +15,16 @@ constexpr double kTwoPi = 6.283185307179586476925;
 struct Worst
 {
     double error = 0.0, at = 0.0;
-    double ulps = 0.0, ulpsAt = 0.0;
 
-    void note (double error_, double ulps_, float phase)
+    void note (double e, float phase)
     {
-        if (error_ > error)
+        if (e > error)
         {
-            error = error_;
+            error = e;
             at = phase;
-        }
-        if (ulps_ > ulps)
-        {
-            ulps = ulps_;
-            ulpsAt = phase;
         }
     }
 };
-
-// Distance from the exact value's nearest float, in that float's units in the last place.
-double ulpsFrom (float ours, double exact)
-{
-    const float rounded = (float) exact;
-    const double ulp = (double) std::nextafter (std::abs (rounded), 2.0f) - std::abs (rounded);
-    return std::abs ((double) ours - (double) rounded) / ulp;
-}
 }
 
 int main()
@@ -49,7 +35,7 @@ int main()
     {
         const double exact = std::sin (kTwoPi * phase);
         const float ours = DriftSine::sineOfPhase (phase);
-        sine.note (std::abs (ours - exact), ulpsFrom (ours, exact), phase);
+        sine.note (std::abs (ours - exact), phase);
 
         if (phase < 1.0f)
         {
@@ -59,15 +45,15 @@ int main()
                 (std::sin (x) + kVinylSecondHarmonic * std::sin (2.0 * x - kTwoPi / 4.0)) / kVinylNormaliser *
                 kVinylWobble;
             const float oursWobble = DriftEngine::vinylWobble (phase);
-            wobble.note (std::abs (oursWobble - exactWobble), ulpsFrom (oursWobble, exactWobble), phase);
+            wobble.note (std::abs (oursWobble - exactWobble), phase);
         }
     }
 
-    std::printf ("sine:   worst error %.3g at phase %.9g; worst %.2f ulp from the correctly rounded sine "
-                 "(phase %.9g)\n",
-                 sine.error, sine.at, sine.ulps, sine.ulpsAt);
-    std::printf ("wobble: worst error %.3g at phase %.9g; worst %.2f ulp from the correctly rounded value "
-                 "(phase %.9g)\n",
-                 wobble.error, wobble.at, wobble.ulps, wobble.ulpsAt);
+    // In units of 2^-24, the spacing of floats just below 1, where the sine is largest.
+    constexpr double kUnit = 1.0 / (1 << 24);
+    std::printf ("sine:   worst error %.3g (%.2f units of 2^-24) at phase %.9g\n", sine.error,
+                 sine.error / kUnit, sine.at);
+    std::printf ("wobble: worst error %.3g (%.2f units of 2^-24) at phase %.9g\n", wobble.error,
+                 wobble.error / kUnit, wobble.at);
     return 0;
 }

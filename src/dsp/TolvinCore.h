@@ -1,5 +1,6 @@
-// Multichannel circular delay line with a band-limited fractional read (16-tap Kaiser-windowed sinc,
-// 256 phases, neighbouring phases blended linearly). Works in samples; knows nothing of parameters.
+// Multichannel circular delay line with a band-limited fractional read (a Kaiser-windowed sinc of
+// numTaps taps at numPhases phases, neighbouring phases blended linearly). Works in samples; knows
+// nothing of parameters.
 #pragma once
 
 #include "dsp/NumericContract.h"
@@ -101,20 +102,22 @@ public:
     // A read at whole delay D takes the samples of delays D − centreTap … D + olderTaps.
     static constexpr int olderTaps = numTaps - 1 - centreTap;
 
+    // Both ends of the read range keep this many samples to spare beyond what the taps need.
+    static constexpr int spareSamples = 2;
+
     // The smallest delay a read takes: its newest tap must be a sample already written (a delay of at
-    // least 1), which needs centreTap + 1; two more are spare.
-    static constexpr int minimumDelay = 10;
-    static_assert (minimumDelay - centreTap >= 1, "the newest tap would read a sample not yet written");
+    // least 1), which needs centreTap + 1.
+    static constexpr int minimumDelay = centreTap + 1 + spareSamples;
 
     // Samples kept beyond the largest delay a read may take, so that its oldest tap is still held.
-    static constexpr int guardSamples = 10;
-    static_assert (guardSamples >= olderTaps, "the oldest tap would read a sample already overwritten");
+    static constexpr int guardSamples = olderTaps + spareSamples;
 
-    // The ring never holds fewer than two kernels' length, so that even a core prepared for no delay at
-    // all has a read range (minimumDelay … length − guardSamples) and room for the mirrored slots.
+    // The ring never holds fewer than two kernels' length: a chosen round size, more than the read
+    // range of a core prepared for no delay at all needs (minimumDelay + guardSamples), and more than
+    // the mirrored slots.
     static constexpr int minimumRing = 2 * numTaps;
     static constexpr int minimumHistory = minimumRing - guardSamples;
-    static_assert (minimumHistory >= minimumDelay && minimumRing > numTaps - 1);
+    static_assert (minimumRing >= minimumDelay + guardSamples && minimumRing > numTaps - 1);
 
     // readWriteBlock reads four samples at a time before their four writes. That equals reading and
     // writing in turn only while no tap of a read reaches a sample the group writes: the first tap
@@ -157,7 +160,7 @@ public:
 
 private:
     // Samples are stored back to front (the newest at the lowest address) with the first
-    // numTaps − 1 slots mirrored past the end, so the sixteen taps of any read are contiguous and
+    // numTaps − 1 slots mirrored past the end, so the numTaps taps of any read are contiguous and
     // in kernel order: no wrap-around or modulo per tap.
     struct Channel
     {

@@ -65,11 +65,11 @@ struct MotionChannelState
 namespace Detail
 {
     constexpr double kRateFloorHz = 0.001;    // the generators' slowest rate; not the Speed range's bottom
-    constexpr double kWanderHz = 0.12;        // a new wander point about every 8.3 s
-    constexpr double kSpeedLaneRatio = 0.2;   // the Tape speed lane runs at a fifth of the rate
-    constexpr double kFlutterHzPerRate = 4.0; // flutter at 4 r + 3 Hz
+    constexpr double kWanderHz = 0.12;        // a new wander point every 1 / kWanderHz seconds
+    constexpr double kSpeedLaneRatio = 0.2;   // the Tape speed lane's rate, as a fraction of the rate
+    constexpr double kFlutterHzPerRate = 4.0; // flutter at kFlutterHzPerRate · r + kFlutterBaseHz
     constexpr double kFlutterBaseHz = 3.0;
-    constexpr float kTapeSpeedDepth = 0.15f; // ±15 % wobble speed
+    constexpr float kTapeSpeedDepth = 0.15f; // how far the Tape wobble's speed wanders, as a fraction
 
     // Voicing: how much of each term a character's value takes. Each term is within ±1, so a
     // character's peak is the sum of its weights. Tape's sum to 1.0 (mostly wander, a modest wobble);
@@ -78,6 +78,9 @@ namespace Detail
     constexpr float kTapeSine = 0.35f, kTapeWander = 0.5f, kTapeFlutter = 0.15f;
     constexpr float kVinylSecondHarmonic = 0.25f, kVinylNormaliser = 1.25f, kVinylWobble = 0.85f;
     constexpr float kVinylWander = 0.12f, kVinylFlutter = 0.08f;
+    constexpr float kTapePeak = kTapeSine + kTapeWander + kTapeFlutter;
+    constexpr float kVinylPeak = kVinylWobble + kVinylWander + kVinylFlutter;
+    static_assert (kTapePeak <= 1.0f + 1.0e-6f && kVinylPeak > 1.0f, "limitUnit is there for Vinyl's peaks");
     // The lopsided wobble (s1 + h · s2) / (1 + h) stays within ±1; the normaliser is that 1 + h.
     static_assert (kVinylNormaliser == 1.0f + kVinylSecondHarmonic);
 
@@ -105,9 +108,9 @@ namespace Detail
 struct Increments
 {
     float cycle;   // r · dt, the wobble at the rate
-    float speed;   // Tape speed lane at a fifth of the rate
-    float wander;  // 0.12 Hz, independent of the rate
-    float flutter; // 4 r + 3 Hz
+    float speed;   // the Tape speed lane, at kSpeedLaneRatio of the rate
+    float wander;  // kWanderHz, independent of the rate
+    float flutter; // kFlutterHzPerRate · r + kFlutterBaseHz
 };
 
 inline Increments incrementsFor (double rateHz, double secondsPerSample) noexcept
@@ -215,7 +218,8 @@ forcedinline float vinylValue (const Terms& t, float flutter, float amount) noex
     return vinylValueFrom (vinylWobble (t.cyclePhase), t.wander, t.flutter, flutter, amount);
 }
 
-// The next Tape value: mostly slow wander, plus a wobble near the rate whose speed wanders by ±15 %.
+// The next Tape value: mostly slow wander, plus a wobble near the rate whose speed wanders by up to
+// kTapeSpeedDepth.
 inline float computeTapeValue (MotionChannelState& state, double rateHz, float flutter, float amount,
                                double secondsPerSample) noexcept
 {

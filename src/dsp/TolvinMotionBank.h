@@ -164,7 +164,8 @@ void advance (std::array<MotionChannelState, 4>& states, bool activeB, const Inc
             flutter.moveOn (flutterMoves, states, &MotionChannelState::flutter);
         }
 
-        // Tape: the wobble advances by max (0, (1 + 0.15 s) × cycle increment), s from the speed lane.
+        // Tape: the wobble advances by max (0, (1 + kTapeSpeedDepth · s) × cycle increment), s from the
+        // speed lane.
         // Vinyl: by the cycle increment itself.
         const Float4 s = speed.sample (speedPhase);
         speedPhase = advanced (speedPhase, step.speed);

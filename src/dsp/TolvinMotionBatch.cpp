@@ -199,7 +199,7 @@ namespace
 
         // The sines first, in a pass of their own. The Tape wobbles of the two streams differ (each has
         // its own speed lane); the Vinyl wobble is the same for both, as their cycle phases are (see
-        // runDrift). A sine nothing hears is left at 0.
+        // advanceGenerators). A sine nothing hears is left at 0.
         for (size_t i = 0; i < n; ++i)
         {
             const auto& cycle = b.cycle[i];
@@ -256,6 +256,10 @@ void MotionBatch::advanceGenerators (Generators& generators, int count, const Dr
                                      bool steady, bool streamB) noexcept
 {
     advance (generators, *this, (size_t) count, incs, steady, streamB);
+
+    // Both Vinyl streams start at phase 0 on every reseed and advance by the same increment, so one
+    // cycle row serves both (formMotion relies on it).
+    jassert (!streamB || generators[vinylA].cyclePhase == generators[vinylB].cyclePhase);
 }
 
 void MotionBatch::formMotion (int count, float baseDelaySamples, bool formTape, bool formVinyl,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace Tolvin
 {
@@ -13,7 +14,7 @@ namespace
 {
     constexpr double kFallbackSampleRate = 44100.0;
     constexpr double kReferenceRate = 48000.0;
-    constexpr float kExcursionAtReference = 2000.0f; // samples at 48 kHz
+    constexpr float kExcursionAtReference = 2000.0f; // samples at kReferenceRate
     constexpr float kExtraLatency = 40.0f;           // beyond the largest excursion
 
     // The drifted read's delay never falls below the extra latency less the half sample of rounding
@@ -31,14 +32,16 @@ namespace
     constexpr float kPercent = 0.01f; // percent to a unit fraction
 
     // A delay swinging by E samples at r Hz changes the playback speed by up to 2π r E / fs, which is
-    // 1200 / ln 2 times that in cents (for small deviations). The excursion that gives kPeakCents is
-    // therefore fs · kPeakCents / (r · kExcursionCentsScale).
+    // kCentsPerOctave / ln 2 times that in cents (for small deviations). The excursion that gives
+    // kPeakCents is therefore fs · kPeakCents / (r · kExcursionCentsScale).
     constexpr float kPeakCents = 65.0f; // peak deviation of a full-scale wobble at full Drift
-    constexpr double kLn2 = 0.693147180559945309417;
+    constexpr double kCentsPerOctave = 1200.0;
     constexpr float kExcursionCentsScale =
-        static_cast<float> (2.0 * juce::MathConstants<double>::pi * 1200.0 / kLn2);
-    // Rates are limited to the Speed range before they get here; the floor only keeps the division finite.
+        static_cast<float> (2.0 * std::numbers::pi * kCentsPerOctave / std::numbers::ln2);
+    // Rates are limited to the Speed range before they get here; the floor only keeps the division
+    // finite, and never binds.
     constexpr float kExcursionRateFloor = static_cast<float> (DriftEngine::Detail::kRateFloorHz);
+    static_assert (Ranges::rateHz.min > kExcursionRateFloor);
 
     // A value that is not a number counts as the bottom of its range, as it does when a saved
     // state holds a word instead of a number.
@@ -292,10 +295,6 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
             driftCore.readWriteBlock (c, b.delays[c == 0 ? 0 : 1].data(), io, count);
         }
     }
-
-    // Both Vinyl streams start at phase 0 on every reseed and advance by the same increment, so one
-    // cycle row serves both (formMotion relies on it).
-    jassert (!streamB || motion[MotionBatch::vinylA].cyclePhase == motion[MotionBatch::vinylB].cyclePhase);
 }
 
 void DriftPipeline::mixAndBypass (juce::AudioBuffer<float>& buffer, int channels, int numSamples,

@@ -16,9 +16,10 @@ inline constexpr const char* rootTag = "TheTolvinState";
 // - any byte sequence that is not UTF-8 anywhere in the block, even after a zero byte where the text
 //   has already ended: a saved state is one UTF-8 text, so such a block is damaged, and malformed
 //   UTF-8 inside the text makes the framework's string and XML classes read past its end;
-// - "<!" anywhere (a comment, CDATA section or document type) and "<?" anywhere but an XML
-//   declaration at the very start: the framework's XML reader can loop for good on such markup
-//   after the start, and the documents this plug-in writes never hold any;
+// - anywhere in the text (up to its end), "<!" (a comment, CDATA section or document type) and "<?"
+//   but for an XML declaration at the start after any leading white space: the framework's XML
+//   reader can loop for good on such markup after the start, and the documents this plug-in writes
+//   never hold any;
 // - text that is not XML, or whose root element is not rootTag.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 }

@@ -27,6 +27,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStartTick = 45; // the tick on which the faceplate starts the check
 constexpr int kTicksAfterOutcome = 10;
 
+// A version newer than the build's, whatever the build's is: the next major.
+const juce::String kNewer =
+    juce::String (OrvaneUpdate::parseVersion (JucePlugin_VersionString)->major + 1) + ".0.0";
+
 // The registry lives as long as the process and each service checks once in its life, so every
 // case runs under a product identifier of its own.
 juce::String freshProductId()
@@ -164,7 +168,8 @@ TEST (UpdateBadge, StaysHiddenFor44TicksWhateverTheServiceHolds)
         { "check running", Answer::nothing, "", true, CheckState::checking, false },
         { "up to date", Answer::document, JucePlugin_VersionString, true, CheckState::upToDate, false },
         { "unavailable", Answer::errorPage, "", true, CheckState::unavailable, false },
-        { "newer version known", Answer::document, "1.2.0", true, CheckState::updateAvailable, true },
+        { "newer version known", Answer::document, kNewer.toRawUTF8(), true, CheckState::updateAvailable,
+          true },
     };
 
     for (const auto& c : cases)
@@ -208,7 +213,7 @@ TEST (UpdateBadge, ShowsWithinOneTickOfANewerVersionAndNamesIt)
         [id] (const std::string&)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
-            return documentReply (id, "1.2.0");
+            return documentReply (id, kNewer.toStdString());
         });
     const auto config = configFor (id, server.url());
 
@@ -216,7 +221,7 @@ TEST (UpdateBadge, ShowsWithinOneTickOfANewerVersionAndNamesIt)
     e.tick (kStartTick);
     EXPECT_GT (tickUntilShown (e, config), 0);
 
-    EXPECT_EQ (e.badge.getDescription(), "The Tolvin 1.2.0 is available");
+    EXPECT_EQ (e.badge.getDescription(), "The Tolvin " + kNewer + " is available");
     EXPECT_EQ (e.badge.getTitle(), "Update available");
     e.tick (kTicksAfterOutcome);
     EXPECT_TRUE (e.badge.isVisible());
@@ -284,7 +289,7 @@ TEST (UpdateBadge, ALaterEditorShowsItOnItsOwn45thTickWithoutANewRequest)
 TEST (UpdateBadge, AClickOpensTheReleaseNotesAndTheBadgeStays)
 {
     const auto id = freshProductId();
-    LocalHttpServer server (documentReply (id, "1.2.0"));
+    LocalHttpServer server (documentReply (id, kNewer.toStdString()));
     const auto config = configFor (id, server.url());
 
     OpenEditor e (config);

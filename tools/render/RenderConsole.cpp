@@ -15,6 +15,7 @@ namespace
     constexpr int kPercent = 100;
     constexpr int kDbDecimals = 1;
     constexpr double kDbScale = 10.0; // one decimal place
+    constexpr int kFloatBitDepth = 32;
 
     const char* modeName (Tolvin::DriftMode mode)
     {
@@ -96,6 +97,27 @@ juce::String rangeText (const juce::RangedAudioParameter& parameter)
 
     const auto& range = parameter.getNormalisableRange();
     return valueText (parameter, range.start) + " to " + valueText (parameter, range.end);
+}
+
+void printRenderSummary (Console& console, const RenderSummary& s)
+{
+    if (s.clippedSamples > 0)
+        printWarning (console, juce::String (s.clippedSamples) +
+                                   " samples were past full scale and were clipped in the " +
+                                   juce::String (s.bitDepth) + "-bit output; --bit-depth 32 keeps them");
+
+    console.out << s.output.getFullPathName() << ": " << juce::String (s.sampleRate, 0) << " Hz, "
+                << (s.channels == 1 ? "mono" : "stereo") << ", "
+                << (s.bitDepth == kFloatBitDepth ? juce::String ("32-bit float")
+                                                 : juce::String (s.bitDepth) + "-bit")
+                << ", " << juce::String (s.seconds, kSecondsDecimals) << " s, latency " << s.latency
+                << (s.compensated ? " (compensated)" : "") << "; peak " << formatDb (s.peak) << ", RMS "
+                << formatDb (s.rms) << '\n';
+}
+
+void printPlotSummary (Console& console, const juce::File& plot, int width, int height)
+{
+    console.out << plot.getFullPathName() << ": drift plot, " << width << " x " << height << '\n';
 }
 
 void listPresets (Console& console, ListFormat format)

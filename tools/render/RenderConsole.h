@@ -15,6 +15,9 @@ namespace TolvinRender
 // Longest text asked of a parameter (names, values): long enough that nothing is truncated.
 inline constexpr int kMaxTextLength = 1024;
 
+// Lengths in seconds are shown to the millisecond.
+inline constexpr int kSecondsDecimals = 3;
+
 // Where the tool talks to the user. Errors and warnings go to err, one line each.
 struct Console
 {
@@ -35,6 +38,23 @@ juce::String valueText (const juce::RangedAudioParameter& parameter, float plain
 
 // What a parameter accepts: "0.05 Hz to 3.00 Hz", or its choices ("0 = Tape, 1 = Vinyl").
 juce::String rangeText (const juce::RangedAudioParameter& parameter);
+
+// What a finished render wrote, in one line on out, after a warning on err when the integer format
+// clipped samples past full scale.
+struct RenderSummary
+{
+    juce::File output;
+    double sampleRate;
+    int channels;
+    int bitDepth; // 32: float
+    double seconds;
+    int latency;
+    bool compensated;
+    double peak, rms; // of what was written
+    juce::int64 clippedSamples;
+};
+void printRenderSummary (Console& console, const RenderSummary& summary);
+void printPlotSummary (Console& console, const juce::File& plot, int width, int height);
 
 void listPresets (Console& console, ListFormat format);
 void listParameters (TheTolvinAudioProcessor& processor, Console& console, ListFormat format);

@@ -17,7 +17,6 @@ namespace TolvinRender
 namespace
 {
     constexpr juce::int64 kMaxStateBytes = 1 << 20; // a real state is well under a kilobyte
-    constexpr int kSecondsDecimals = 3;
 
     //==============================================================================
     juce::Result fail (const juce::String& message)
@@ -310,12 +309,6 @@ namespace
         if (auto result = output.commit(); result.failed())
             return result;
 
-        if (output.clippedSamples() > 0)
-            printWarning (console, juce::String (output.clippedSamples()) +
-                                       " samples were past full scale and were clipped in the " +
-                                       juce::String (options.bitDepth) +
-                                       "-bit output; --bit-depth 32 keeps them");
-
         const auto written = plan.totalLength - plan.skipped;
         const auto seconds = static_cast<double> (written) / sampleRate;
         if (plotting)
@@ -326,16 +319,11 @@ namespace
                 result.failed())
                 return result;
 
-        console.out << options.output.getFullPathName() << ": " << juce::String (sampleRate, 0) << " Hz, "
-                    << (channels == 1 ? "mono" : "stereo") << ", "
-                    << (options.bitDepth == 32 ? juce::String ("32-bit float")
-                                               : juce::String (options.bitDepth) + "-bit")
-                    << ", " << juce::String (seconds, kSecondsDecimals) << " s, latency " << plan.latency
-                    << (options.compensateLatency ? " (compensated)" : "") << "; peak "
-                    << formatDb (output.peak()) << ", RMS " << formatDb (output.rms()) << '\n';
+        printRenderSummary (console, { options.output, sampleRate, channels, options.bitDepth, seconds,
+                                       plan.latency, options.compensateLatency, output.peak(), output.rms(),
+                                       output.clippedSamples() });
         if (plotting)
-            console.out << options.plot.getFullPathName() << ": drift plot, " << DriftPlot::kImageWidth
-                        << " x " << DriftPlot::kImageHeight << '\n';
+            printPlotSummary (console, options.plot, DriftPlot::kImageWidth, DriftPlot::kImageHeight);
         return juce::Result::ok();
     }
 }

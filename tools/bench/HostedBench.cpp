@@ -4,6 +4,8 @@
 // on its first factory preset.
 #include "HostSupport.h"
 
+#include "BenchAudio.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,20 +31,6 @@ const Format kFormats[] = {
     { "LV2", HostSupport::makeLv2, [] { return juce::String (TOLVIN_LV2_URI); } },
 };
 
-// tolvin-bench's test audio: a 220 Hz sine with a little noise.
-juce::AudioBuffer<float> testAudio (int samples)
-{
-    juce::AudioBuffer<float> audio (kChannels, samples);
-    juce::Random random (99);
-    for (int c = 0; c < kChannels; ++c)
-        for (int i = 0; i < samples; ++i)
-            audio.setSample (
-                c, i,
-                0.3f * std::sin ((float) (juce::MathConstants<double>::twoPi * 220.0 * i / kSampleRate)) +
-                    0.1f * (2.0f * random.nextFloat() - 1.0f));
-    return audio;
-}
-
 void benchHosted (benchmark::State& state, const Format* format, int block)
 {
     auto hosting = format->make();
@@ -55,7 +43,7 @@ void benchHosted (benchmark::State& state, const Format* format, int block)
     instance->setPlayConfigDetails (kChannels, kChannels, kSampleRate, block);
     instance->prepareToPlay (kSampleRate, block);
 
-    const auto source = testAudio (block);
+    const auto source = TolvinBench::testAudio (kChannels, block, kSampleRate);
     juce::AudioBuffer<float> work (kChannels, block);
     juce::MidiBuffer midi;
     for (int i = 0; i < (int) (kWarmUpSeconds * kSampleRate / block); ++i)

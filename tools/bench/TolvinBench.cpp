@@ -2,6 +2,7 @@
 // the dsp module's chorus (stereo) and a vibrato of a third-order Lagrange delay line moved by a sine.
 // Counters: "realtime" = seconds of audio per CPU second on one core; "per_frame" = CPU time per
 // sample frame (all channels). After the run a table gives our cost over each peer's.
+#include "BenchAudio.h"
 #include "dsp/TolvinCore.h"
 #include "processor/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
@@ -51,19 +52,6 @@ std::string nameOf (const Config& c)
            (c.channels == 1 ? "mono" : "stereo") + "/" + std::to_string (c.block);
 }
 
-juce::AudioBuffer<float> testAudio (int channels, int samples, double sampleRate)
-{
-    juce::AudioBuffer<float> audio (channels, samples);
-    juce::Random random (99);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            audio.setSample (
-                c, i,
-                0.3f * std::sin ((float) (juce::MathConstants<double>::twoPi * 220.0 * i / sampleRate)) +
-                    0.1f * (2.0f * random.nextFloat() - 1.0f));
-    return audio;
-}
-
 void setCounters (benchmark::State& state, const Config& c)
 {
     state.counters["realtime"] =
@@ -76,7 +64,7 @@ void setCounters (benchmark::State& state, const Config& c)
 template<typename Process>
 void runBlocks (benchmark::State& state, const Config& c, Process&& process)
 {
-    const auto source = testAudio (c.channels, c.block, c.sampleRate);
+    const auto source = TolvinBench::testAudio (c.channels, c.block, c.sampleRate);
     juce::AudioBuffer<float> work (c.channels, c.block);
     for (int i = 0; i < (int) (kWarmUpSeconds * c.sampleRate / c.block); ++i)
     {
@@ -188,7 +176,7 @@ void benchSession (benchmark::State& state, const Config& c)
         p->setRateAndBufferSizeDetails (c.sampleRate, c.block);
         p->prepareToPlay (c.sampleRate, c.block);
         instances.push_back (std::move (p));
-        sources.push_back (testAudio (c.channels, c.block, c.sampleRate));
+        sources.push_back (TolvinBench::testAudio (c.channels, c.block, c.sampleRate));
         work.emplace_back (c.channels, c.block);
     }
 

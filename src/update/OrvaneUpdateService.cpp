@@ -3,10 +3,6 @@
 #include <map>
 #include <memory>
 
-#ifndef TOLVIN_UPDATE_CHECK
-#define TOLVIN_UPDATE_CHECK 1
-#endif
-
 namespace OrvaneUpdate
 {
 namespace

@@ -4,10 +4,6 @@
 #include <memory>
 #include <vector>
 
-#ifndef TOLVIN_UPDATE_CHECK
-#define TOLVIN_UPDATE_CHECK 1
-#endif
-
 // Where the framework's streams run on libcurl, the check drives libcurl itself: the framework's
 // connect waits in select() for up to the whole time-out and cancel() does not wake it, so a host
 // unloading the plug-in mid-check would have to end the thread by force.

@@ -6,6 +6,12 @@
 
 #include <optional>
 
+// The service and the transport both follow this switch; the build sets it (cmake/BrandSettings.cmake),
+// and a target compiled without it gets the check.
+#ifndef TOLVIN_UPDATE_CHECK
+#define TOLVIN_UPDATE_CHECK 1
+#endif
+
 namespace OrvaneUpdate
 {
 // The answer's first 16384 bytes as text, or nothing when the address could not be read in time.

@@ -187,24 +187,23 @@ private:
         }
     }
 
+    // The engine's computeTapeValue and computeVinylValue, with the sine this pipeline was made with.
     float tapeValueOf (Tolvin::DriftEngine::MotionChannelState& m, float r, float fl, float a,
                        double dt) const
     {
         using namespace Tolvin::DriftEngine;
-        if (sine == Sine::own)
-            return computeTapeValue (m, r, fl, a, dt);
         const Terms t = advanceTape (m, incrementsFor (r, dt));
-        return tapeValueFrom (PlatformSine::tape (t.cyclePhase), t.wander, t.flutter, fl, a);
+        const float s = sine == Sine::own ? tapeSine (t.cyclePhase) : PlatformSine::tape (t.cyclePhase);
+        return tapeValueFrom (s, t.wander, t.flutter, fl, a);
     }
 
     float vinylValueOf (Tolvin::DriftEngine::MotionChannelState& m, float r, float fl, float a,
                         double dt) const
     {
         using namespace Tolvin::DriftEngine;
-        if (sine == Sine::own)
-            return computeVinylValue (m, r, fl, a, dt);
         const Terms t = advanceVinyl (m, incrementsFor (r, dt));
-        return vinylValueFrom (PlatformSine::vinyl (t.cyclePhase), t.wander, t.flutter, fl, a);
+        const float w = sine == Sine::own ? vinylWobble (t.cyclePhase) : PlatformSine::vinyl (t.cyclePhase);
+        return vinylValueFrom (w, t.wander, t.flutter, fl, a);
     }
 
     const Sine sine;

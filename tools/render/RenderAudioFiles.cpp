@@ -51,11 +51,11 @@ namespace
     {
         return juce::Result::fail (message);
     }
+}
 
-    juce::String quoted (const juce::File& file)
-    {
-        return "\"" + file.getFullPathName() + "\"";
-    }
+juce::String quoted (const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
 }
 
 void installInterruptCleanup()

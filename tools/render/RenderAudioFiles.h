@@ -10,6 +10,9 @@
 
 namespace TolvinRender
 {
+// A file's full path in double quotes, as messages name files.
+juce::String quoted (const juce::File& file);
+
 // Deletes an unfinished output file when the process is interrupted. Call once from main.
 void installInterruptCleanup();
 

@@ -24,11 +24,6 @@ namespace
         return juce::Result::fail (message);
     }
 
-    juce::String quoted (const juce::File& file)
-    {
-        return "\"" + file.getFullPathName() + "\"";
-    }
-
     // A number, or a choice name for Mode, or on/off for Bypass.
     std::optional<double> plainValueFromText (const juce::RangedAudioParameter& parameter,
                                               const juce::String& text)

@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 ARTEFACTS = $(BUILD_DIR)/TheTolvin_artefacts/$(BUILD_TYPE)
 
 .PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package \
-        test-portable test-arm64 format-check lint
+        test-portable test-arm64 format-check lint windows test-windows package-windows
 
 all: build
 
@@ -62,6 +62,11 @@ bench: build
 screenshots: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
 	TOLVIN_SCREENSHOT_DIR=$(abspath $(BUILD_DIR))/screenshots $(BUILD_DIR)/tolvin_controls_tests --gtest_filter='ControlSheet.*' > /dev/null
+	@if [ -f "$(WINDOWS_STANDALONE)" ]; then \
+	    scripts/wine-prefix.sh $(WINDOWS_DIR)/wine-prefix && \
+	    WINEPREFIX=$(abspath $(WINDOWS_DIR))/wine-prefix scripts/windows-standalone.sh \
+	        "$(WINDOWS_STANDALONE)" $(BUILD_DIR)/screenshots/standalone-windows.png; \
+	else echo "No Windows Standalone built: make windows first for its screenshot under Wine"; fi
 	@echo "Screenshots in $(BUILD_DIR)/screenshots/"
 
 install: build
@@ -111,6 +116,24 @@ test-arm64: build
 	scripts/install-deps.sh --arm64
 	JOBS=$(JOBS) scripts/test-arm64.sh gcc $(BUILD_DIR)
 	JOBS=$(JOBS) scripts/test-arm64.sh clang $(BUILD_DIR)
+
+# The VST3 and the Standalone app cross-built for 64-bit Windows with MinGW-w64 (tree build-windows/tree;
+# libpng and libjpeg built once from Debian's sources into build-windows/libraries), then their tests
+# under Wine: the unit tests that need no display, the built VST3 in the framework's host with every
+# factory preset's render checked against this machine's renderer, and the Standalone app on a private
+# X server, captured as a PNG. docs/platforms.md says what this covers.
+WINDOWS_DIR ?= build-windows
+WINDOWS_STANDALONE = $(WINDOWS_DIR)/tree/TheTolvin_artefacts/RelWithDebInfo/Standalone/The Tolvin.exe
+windows:
+	scripts/install-deps.sh --windows
+	JOBS=$(JOBS) scripts/build-windows.sh $(WINDOWS_DIR)
+
+test-windows: build windows
+	JOBS=$(JOBS) scripts/test-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
+
+# A zip of the Windows VST3 bundle and Standalone app, with a text saying where each goes.
+package-windows: windows
+	scripts/package-windows.sh $(WINDOWS_DIR)
 
 FUZZ_SECONDS ?= 60
 fuzz: deps build-asan/CMakeCache.txt

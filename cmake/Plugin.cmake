@@ -1,6 +1,12 @@
 # The plug-in: one shared-code static library (target TheTolvin) holding all product code,
 # plus one thin wrapper per format.
-set (TOLVIN_FORMATS VST3 LV2 Standalone)
+# The LV2 wrapper's manifest is written at build time by running the plug-in, which a cross build for
+# Windows cannot do; Windows hosts load VST3.
+set (TOLVIN_FORMATS VST3)
+if (NOT WIN32)
+    list (APPEND TOLVIN_FORMATS LV2)
+endif ()
+list (APPEND TOLVIN_FORMATS Standalone)
 if (APPLE)
     list (APPEND TOLVIN_FORMATS AU)
 endif ()
@@ -69,6 +75,10 @@ target_link_libraries (TheTolvin
     PUBLIC
         tolvin_dsp
         juce::juce_recommended_config_flags)
+
+if (MINGW)
+    tolvin_windows_system_libraries (TheTolvin)
+endif ()
 
 # Sanitizer trees test the library; the format wrappers are judged by the host tests of the main tree.
 if (TOLVIN_SANITIZER)

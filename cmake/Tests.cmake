@@ -1,6 +1,13 @@
 # One test executable per area under tests/ (tests/dsp, tests/processor, …), each linking the
 # shared-code library, so a test exercises exactly what ships. tests/host judges the built binaries.
-find_package (GTest REQUIRED)
+if (MINGW)
+    # Debian ships GoogleTest built for Linux only, and its sources: built here for the target.
+    set (INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    # Its project names its targets GTest::gtest and GTest::gmock, as the installed package does.
+    add_subdirectory (/usr/src/googletest googletest EXCLUDE_FROM_ALL SYSTEM)
+else ()
+    find_package (GTest REQUIRED)
+endif ()
 include (GoogleTest)
 
 # Code that tests or tools compile against the shared-code library: its includes and definitions,
@@ -17,6 +24,12 @@ tolvin_link_shared_code (tolvin_test_support)
 target_include_directories (tolvin_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_link_libraries (tolvin_test_support PUBLIC GTest::gtest)
 tolvin_our_sources (tests/common/TestMain.cpp)
+
+# Windows: the areas that run under Wine and need no display (cmake/WindowsTests.cmake).
+if (MINGW)
+    include (WindowsTests)
+    return ()
+endif ()
 
 # The allocation guard replaces the global allocation functions of whichever executable links it.
 add_library (tolvin_allocation_guard OBJECT tests/common/AllocationGuard.cpp)

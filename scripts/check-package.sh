@@ -141,8 +141,11 @@ grep -qF "Binary:            file://${lv2_bundle// /%20}/" <<<"$info" \
 ok "lv2ls and lv2info find $uri in /usr/lib/lv2"
 
 # The host tests, with the installed bundles in place of the built ones; they check that the
-# binaries they run come from there.
+# binaries they run come from there, and that the installed VST3 renders as the installed renderer.
 export TOLVIN_VST3_BUNDLE="$vst3_bundle" TOLVIN_LV2_BUNDLE="$lv2_bundle"
+export TOLVIN_REFERENCE_RENDERS="$work/reference-renders"
+"$root/scripts/reference-renders.sh" "$renderer" "$TOLVIN_REFERENCE_RENDERS" >/dev/null \
+    || fail "the installed renderer could not make the reference renders"
 "$host_tests" --gtest_filter='-*HostedEditor*:HostLifecycle.*' --gtest_brief=1 \
     || fail "host tests on the installed plug-ins"
 "$host_dir/with-xvfb.sh" "$host_tests" --gtest_filter='*HostedEditor*' --gtest_brief=1 \

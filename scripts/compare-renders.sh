@@ -9,15 +9,10 @@ set -eu
 WORK=${1:?usage: compare-renders.sh <work dir> <reference renderer> <renderer under test>}
 REFERENCE=$2
 CANDIDATE=$3
-RATE=48000
 PRESETS=5
 
-mkdir -p "$WORK"
-# Two inputs: a chord at -6 dBFS, where the read's interpolation is smooth, and white noise at ±0.5,
-# where any difference in the read position shows most. Made once, so both renderers read the same.
-sox -r "$RATE" -c 4 -n -b 24 -c 2 "$WORK/chord.wav" synth 4 sine 220 sine 277.18 sine 329.63 sine 440 \
-    remix 1v0.3,2v0.2,3v0.3,4v0.1 1v0.3,2v0.3,3v0.2,4v0.1 norm -6
-sox -R -r "$RATE" -c 2 -n -b 24 "$WORK/noise.wav" synth 4 whitenoise vol 0.5
+# Made once, so both renderers read the same.
+"$(dirname "$0")/render-inputs.sh" "$WORK"
 
 status=0
 largest=0

@@ -3,6 +3,7 @@
 # Idempotent: when everything is present it installs nothing and returns in well under a second.
 # --arm64 installs, instead, what the aarch64 cross build and its tests under qemu need (make test-arm64):
 # the cross compilers, qemu-user and the multiarch :arm64 libraries, after enabling the architecture.
+# --windows installs what the MinGW-w64 build and its tests under Wine need (make windows).
 set -euo pipefail
 
 SUDO=""
@@ -25,6 +26,22 @@ install_missing() {
     $SUDO apt-get install -y -q "${missing[@]}"
 }
 
+# apt-get source needs deb-src entries: the same mirrors and suites as the machine's own deb entries,
+# in a file of ours, added once.
+enable_source_packages() {
+    local list=/etc/apt/sources.list.d/tolvin-sources.sources
+    local legacy=/etc/apt/sources.list.d/tolvin-sources.list
+    if [ -f "$list" ] || [ -f "$legacy" ]; then
+        return
+    fi
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed -e 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$list" >/dev/null
+    else
+        grep -h '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' | $SUDO tee "$legacy" >/dev/null
+    fi
+    $SUDO apt-get update -q
+}
+
 if [ "${1:-}" = "--arm64" ]; then
     find_missing \
         g++-aarch64-linux-gnu qemu-user clang \
@@ -40,6 +57,19 @@ if [ "${1:-}" = "--arm64" ]; then
         fi
         install_missing
     fi
+    exit 0
+fi
+
+# The Windows cross build and its tests under Wine (make windows, make test-windows): the MinGW-w64
+# compilers with POSIX threads, zlib for the target, Wine, and the source packages of libpng and
+# libjpeg-turbo, which Debian builds for Linux only (scripts/windows-libraries.sh cross-builds them).
+if [ "${1:-}" = "--windows" ]; then
+    find_missing g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xvfb xauth x11-utils \
+        imagemagick sox zip
+    if [ ${#missing[@]} -gt 0 ]; then
+        install_missing
+    fi
+    enable_source_packages
     exit 0
 fi
 

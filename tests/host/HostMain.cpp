@@ -15,11 +15,13 @@ class HostEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
+#if JUCE_PLUGINHOST_LV2
         // The LV2 host scans ~/.lv2 before anything else, and a copy installed there under the same
         // URI would shadow the bundle in the build tree. An empty home folder rules that out.
         home = std::make_unique<juce::TemporaryFile> (juce::String(), juce::TemporaryFile::useHiddenFile);
         home->getFile().createDirectory();
         ::setenv ("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
+#endif
 
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
@@ -28,7 +30,8 @@ public:
     void TearDown() override
     {
         initialiser.reset();
-        home->getFile().deleteRecursively();
+        if (home != nullptr)
+            home->getFile().deleteRecursively();
         home.reset();
     }
 
@@ -41,7 +44,9 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+#if !JUCE_WINDOWS
     HostLifecycle::setUpChildIfAsked (argc, argv);
+#endif
     ::testing::AddGlobalTestEnvironment (new HostEnvironment());
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,14 @@
 #include "HostSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#if JUCE_WINDOWS
+#include <windows.h>
+// windows.h first: psapi.h needs its types.
+#include <psapi.h>
+#endif
 
 namespace HostSupport
 {
@@ -13,8 +20,17 @@ namespace
     juce::String fromEnvironmentOr (const char* variable, const char* fallback)
     {
         const auto* value = std::getenv (variable);
-        return value != nullptr && *value != 0 ? juce::String (value) : juce::String (fallback);
+        return hostPath (value != nullptr && *value != 0 ? juce::String (value) : juce::String (fallback));
     }
+}
+
+juce::String hostPath (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    if (path.startsWithChar ('/'))
+        return "Z:" + path.replaceCharacter ('/', '\\');
+#endif
+    return path;
 }
 
 juce::String vst3Bundle()
@@ -22,14 +38,30 @@ juce::String vst3Bundle()
     return fromEnvironmentOr ("TOLVIN_VST3_BUNDLE", TOLVIN_VST3_BUNDLE);
 }
 
-juce::String lv2Bundle()
+juce::String vst3Module()
 {
-    return fromEnvironmentOr ("TOLVIN_LV2_BUNDLE", TOLVIN_LV2_BUNDLE);
+#if JUCE_WINDOWS
+    // The framework's VST3 host maps a bundle folder to the binary inside it on Linux only; on
+    // Windows it hands the path to LoadLibrary as it is, which cannot load a folder.
+    const auto bundle = juce::File (vst3Bundle());
+    return bundle.getChildFile ("Contents")
+        .getChildFile ("x86_64-win")
+        .getChildFile (bundle.getFileName())
+        .getFullPathName();
+#else
+    return vst3Bundle();
+#endif
 }
 
 std::unique_ptr<juce::AudioPluginFormat> makeVst3()
 {
     return std::make_unique<juce::VST3PluginFormat>();
+}
+
+#if JUCE_PLUGINHOST_LV2
+juce::String lv2Bundle()
+{
+    return fromEnvironmentOr ("TOLVIN_LV2_BUNDLE", TOLVIN_LV2_BUNDLE);
 }
 
 std::unique_ptr<juce::AudioPluginFormat> makeLv2()
@@ -39,6 +71,7 @@ std::unique_ptr<juce::AudioPluginFormat> makeLv2()
     format->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getFullPathName()), false, false);
     return format;
 }
+#endif
 
 std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format,
                                                    const juce::String& identifier)
@@ -114,6 +147,28 @@ void pumpMessages (int milliseconds, const std::function<void()>& eachSlice)
     }
 }
 
+#if JUCE_WINDOWS
+juce::StringArray mappedFiles()
+{
+    constexpr DWORD kMaxModules = 1024;
+    HMODULE modules[kMaxModules];
+    DWORD bytesNeeded = 0;
+    juce::StringArray paths;
+
+    if (!EnumProcessModules (GetCurrentProcess(), modules, sizeof (modules), &bytesNeeded))
+        return paths;
+
+    const auto count = std::min<DWORD> (kMaxModules, bytesNeeded / sizeof (HMODULE));
+    for (DWORD i = 0; i < count; ++i)
+    {
+        WCHAR path[MAX_PATH];
+        if (GetModuleFileNameW (modules[i], path, MAX_PATH) > 0)
+            paths.addIfNotAlreadyThere (juce::String (path));
+    }
+
+    return paths;
+}
+#else
 juce::StringArray mappedFiles()
 {
     // Each line of the map: address range, permissions, offset, device, inode, then the path.
@@ -139,4 +194,5 @@ juce::StringArray mappedFiles()
 
     return paths;
 }
+#endif
 }

@@ -9,15 +9,24 @@
 
 namespace HostSupport
 {
+// A path of the build machine as this process sees it: under Wine, its root is drive Z:.
+juce::String hostPath (const juce::String& path);
+
 // The bundles built in this tree, unless TOLVIN_VST3_BUNDLE or TOLVIN_LV2_BUNDLE name others (an
 // installed copy, for instance).
 juce::String vst3Bundle();
-juce::String lv2Bundle();
+
+// What the VST3 host is asked to load: the bundle, or on Windows the binary inside it.
+juce::String vst3Module();
 
 std::unique_ptr<juce::AudioPluginFormat> makeVst3();
 
+#if JUCE_PLUGINHOST_LV2
+juce::String lv2Bundle();
+
 // Knows the plug-ins in the LV2 bundle's folder, besides the framework's default folders.
 std::unique_ptr<juce::AudioPluginFormat> makeLv2();
+#endif
 
 // The single plug-in the format finds under the identifier (a bundle path or a URI), or nothing.
 std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format,
@@ -39,6 +48,7 @@ bool waitUntil (const std::function<bool()>& condition);
 // Runs the host's message loop for the given time, calling `eachSlice` between its short slices.
 void pumpMessages (int milliseconds, const std::function<void()>& eachSlice = {});
 
-// Every file this process has mapped (its libraries among them), each path once.
+// Every file this process has mapped (its libraries among them), each path once; on Windows, every
+// module it has loaded.
 juce::StringArray mappedFiles();
 }

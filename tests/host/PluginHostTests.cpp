@@ -17,6 +17,11 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 constexpr int kLatencyAt48k = 2040; // 40 + 2000 × 48000 / 48000
 constexpr int kMessageSliceMs = 10;
+#if JUCE_WINDOWS
+constexpr const char* kPluginBinarySuffix = ".vst3";
+#else
+constexpr const char* kPluginBinarySuffix = ".so";
+#endif
 constexpr int kQuietPeriodMs = 100;     // how long a notification that should not come is awaited
 constexpr int kEditorSettleMs = 300;    // time for an embedded editor window to finish configuring
 constexpr double kSettleSeconds = 0.25; // well past every smoothing ramp (the longest is 0.15 s)
@@ -45,7 +50,7 @@ constexpr ParameterView kVst3Parameters[] = {
 // LV2 parameters carry a range but no text function, no unit and no order: the host prints the
 // number itself, shows the choice labels from the Turtle, and lists the "enabled" port (the host's
 // bypass) first, then the parameters sorted by URI.
-constexpr ParameterView kLv2Parameters[] = {
+[[maybe_unused]] constexpr ParameterView kLv2Parameters[] = {
     { "Bypass", "Off", "" }, { "Bypass", "Off", "" }, { "Drift", "30", "" },   { "Flutter", "15", "" },
     { "Mix", "100", "" },    { "Mode", "Vinyl", "" }, { "Speed", "0.55", "" }, { "Width", "15", "" },
 };
@@ -71,9 +76,11 @@ struct FormatCase
 };
 
 const FormatCase kFormats[] = {
-    { "VST3", HostSupport::makeVst3, HostSupport::vst3Bundle(), HostSupport::vst3Bundle(), kVst3Parameters,
+    { "VST3", HostSupport::makeVst3, HostSupport::vst3Module(), HostSupport::vst3Bundle(), kVst3Parameters,
       true },
+#if JUCE_PLUGINHOST_LV2
     { "LV2", HostSupport::makeLv2, TOLVIN_LV2_URI, HostSupport::lv2Bundle(), kLv2Parameters, false },
+#endif
 };
 
 std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
@@ -281,7 +288,7 @@ TEST_P (HostedPlugin, RunsTheBinaryOfTheBundleUnderTest)
 
     juce::StringArray tolvinBinaries;
     for (const auto& path : mapped)
-        if (path.containsIgnoreCase ("tolvin") && path.endsWith (".so"))
+        if (path.containsIgnoreCase ("tolvin") && path.endsWithIgnoreCase (kPluginBinarySuffix))
             tolvinBinaries.add (path);
 
     EXPECT_GT (fromBundle, 0) << "nothing mapped from " << bundle.getFullPathName()

@@ -39,30 +39,13 @@ mkdir "$work/home"
 HOME="$work/home" "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# The app's top-level window, found by its title (JUCE names it in UTF-8, which xwininfo -name
-# does not match, so the tree is searched instead).
-window_id()
-{
-    local tree
-    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
-    awk -v title="\"$kTitle\":" 'index($0, title) { print $1; exit }' <<<"$tree"
-}
-
-window_shown()
-{
-    local id info
-    id=$(window_id) && [ -n "$id" ] || return 1
-    info=$(xwininfo -id "$id" 2>/dev/null) || return 1
-    grep -q "Map State: IsViewable" <<<"$info"
-}
-
 for _ in $(seq $((kStartSeconds * 10))); do
-    window_shown && break
+    window_shown "$kTitle" && break
     kill -0 "$app_pid" 2>/dev/null || { show_log; fail "the app ended before showing its window"; }
     sleep 0.1
 done
-window_shown || { xwininfo -root -tree >&2 || true; show_log; fail "no window titled \"$kTitle\" appeared"; }
-xwininfo -id "$(window_id)" | grep -E "Width|Height|Map State"
+window_shown "$kTitle" || { xwininfo -root -tree >&2 || true; show_log; fail "no window titled \"$kTitle\" appeared"; }
+xwininfo -id "$(window_id "$kTitle")" | grep -E "Width|Height|Map State"
 
 # The framework quits a Standalone app on SIGINT through its normal shutdown path. SIGTERM is not
 # handled and would simply kill the process.

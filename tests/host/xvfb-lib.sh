@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the scripts that need a display: a private X server reachable only through its local
-# socket. start_private_xvfb sets DISPLAY and xvfb_pid; stop_private_xvfb ends the server.
+# socket. start_private_xvfb sets DISPLAY and xvfb_pid; stop_private_xvfb ends the server;
+# window_id and window_shown find a top-level window by its title.
 #
 # Display numbers come from a high range, never :0: the framework connects to :0 when DISPLAY is
 # unset, so a server there would be picked up by every headless test running beside this one, and
@@ -52,4 +53,21 @@ stop_private_xvfb()
         wait "$xvfb_pid" 2>/dev/null || true
     fi
     xvfb_pid=""
+}
+
+# The window titled $1, found in the tree (the framework names windows in UTF-8, which xwininfo -name
+# does not match).
+window_id()
+{
+    local tree
+    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
+    awk -v title="\"$1\":" 'index($0, title) { print $1; exit }' <<<"$tree"
+}
+
+window_shown()
+{
+    local id info
+    id=$(window_id "$1") && [ -n "$id" ] || return 1
+    info=$(xwininfo -id "$id" 2>/dev/null) || return 1
+    grep -q "Map State: IsViewable" <<<"$info"
 }

@@ -1,0 +1,56 @@
+# The Windows tree's tests, run under Wine (the toolchain's emulator): the areas that need no display,
+# each executable once as one test (a Wine process costs about a second to start), and the host test
+# that loads the built VST3 through the framework's hosting. scripts/test-windows.sh runs them, with
+# the reference renders from this machine's own build.
+set (TOLVIN_WINDOWS_TEST_AREAS dsp processor update)
+# The update area's document rules only: its service and badge tests drive Linux's libcurl path and the
+# editor.
+set (TOLVIN_WINDOWS_TEST_FILTER_update "/UpdateDocumentTests\\.cpp$")
+
+set (TOLVIN_WINE_ENVIRONMENT WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+
+foreach (area IN LISTS TOLVIN_WINDOWS_TEST_AREAS)
+    file (GLOB areaSources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}/*.cpp")
+    if (DEFINED TOLVIN_WINDOWS_TEST_FILTER_${area})
+        list (FILTER areaSources INCLUDE REGEX "${TOLVIN_WINDOWS_TEST_FILTER_${area}}")
+    endif ()
+    set (exe "tolvin_${area}_tests")
+    add_executable (${exe} ${areaSources})
+    tolvin_link_shared_code (${exe})
+    target_link_libraries (${exe} PRIVATE tolvin_test_support GTest::gtest GTest::gmock)
+    tolvin_our_sources (${areaSources})
+    add_test (NAME windows.${area} COMMAND ${exe})
+    set_tests_properties (windows.${area} PROPERTIES LABELS ${area} TIMEOUT 900
+                                                     ENVIRONMENT "${TOLVIN_WINE_ENVIRONMENT}")
+endforeach ()
+target_include_directories (tolvin_dsp_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tools/kernel")
+
+# The host test: nothing of the plug-in's code linked in, only the built VST3 loaded.
+set (hostDir "${CMAKE_CURRENT_SOURCE_DIR}/tests/host")
+set (hostSources "${hostDir}/HostMain.cpp" "${hostDir}/HostSupport.cpp" "${hostDir}/PluginHostTests.cpp"
+                 "${hostDir}/HostedRenderTests.cpp")
+add_executable (tolvin_host_tests ${hostSources})
+add_dependencies (tolvin_host_tests TheTolvin_VST3)
+tolvin_our_sources (${hostSources})
+tolvin_system_juce (tolvin_host_tests)
+target_compile_definitions (tolvin_host_tests
+    PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        TOLVIN_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:TheTolvin_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        TOLVIN_COMPANY_NAME="${ORVANE_COMPANY_NAME}")
+target_link_libraries (tolvin_host_tests
+    PRIVATE juce::juce_audio_processors juce::juce_audio_formats juce::juce_recommended_config_flags
+            GTest::gtest PNG::PNG JPEG::JPEG ZLIB::ZLIB psapi)
+target_include_directories (tolvin_host_tests SYSTEM PRIVATE "${TOLVIN_WINDOWS_LIBRARIES}/include")
+target_link_options (tolvin_host_tests PRIVATE -static -static-libgcc -static-libstdc++)
+# Editors are judged by the Standalone's run on the X server (scripts/test-windows.sh).
+add_test (NAME windows.host COMMAND tolvin_host_tests "--gtest_filter=-*HostedEditor*")
+set_tests_properties (windows.host PROPERTIES LABELS host TIMEOUT 900 ENVIRONMENT "${TOLVIN_WINE_ENVIRONMENT}")

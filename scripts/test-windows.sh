@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs the Windows tree's tests under Wine: the unit tests that need no display, the host test that
+# loads the built VST3 (its renders of every factory preset checked against this machine's renderer),
+# then the Standalone app on a private X server, captured as a PNG.
+# Usage: scripts/test-windows.sh <windows dir> <native build dir>   (make test-windows)
+set -euo pipefail
+
+WIN=$(cd "${1:?usage: test-windows.sh <windows dir> <native build dir>}" && pwd)
+NATIVE=${2:?usage: test-windows.sh <windows dir> <native build dir>}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+TREE="$WIN/tree"
+JOBS=${JOBS:-$(nproc)}
+RENDER="$NATIVE/tools/render/tolvin-render"
+STANDALONE="$TREE/TheTolvin_artefacts/RelWithDebInfo/Standalone/The Tolvin.exe"
+export WINEPREFIX="$WIN/wine-prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+[ -x "$RENDER" ] || { echo "test-windows: no renderer at $RENDER (make build)" >&2; exit 1; }
+
+"$ROOT/scripts/wine-prefix.sh" "$WINEPREFIX"
+
+# The references: each factory preset's saved state and its renders by this machine's renderer.
+export TOLVIN_REFERENCE_RENDERS="$WIN/reference-renders"
+"$ROOT/scripts/reference-renders.sh" "$RENDER" "$TOLVIN_REFERENCE_RENDERS"
+
+# No display needed: under Wine the framework's message window works without one.
+status=0
+ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" || status=$?
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+[ "$status" -eq 0 ] || exit "$status"
+
+"$ROOT/scripts/windows-standalone.sh" "$STANDALONE" "$WIN/screenshots/standalone-windows.png"

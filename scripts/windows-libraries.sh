@@ -1,0 +1,86 @@
+#!/bin/sh
+# Cross-builds libpng and libjpeg for 64-bit Windows from Debian's own source packages, static and
+# without SIMD, and installs them under <prefix>. Debian ships them for Linux only, and its framework
+# package has the bundled copies removed. Done once: a stamp naming both source versions skips it later.
+# Usage: scripts/windows-libraries.sh <prefix>
+set -eu
+
+PREFIX=${1:?usage: windows-libraries.sh <prefix>}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+TOOLCHAIN="$ROOT/cmake/toolchains/x86_64-w64-mingw32.cmake"
+JOBS=${JOBS:-$(nproc)}
+PACKAGES="libpng1.6 libjpeg-turbo"
+
+# The versions apt would fetch now: a newer Debian release of either source rebuilds both.
+versions=""
+for package in $PACKAGES; do
+    version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2 }' | sort -V | tail -n 1)
+    [ -n "$version" ] || { echo "windows-libraries: no source package $package (run scripts/install-deps.sh --windows)" >&2; exit 1; }
+    versions="$versions $package=$version"
+done
+STAMP="$PREFIX/.built-from"
+if [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$versions" ]; then
+    echo "windows-libraries: up to date ($versions )"
+    exit 0
+fi
+
+WORK="$PREFIX.work"
+rm -rf "$WORK" "$PREFIX"
+mkdir -p "$WORK"
+cd "$WORK"
+
+# The newest source first; a mirror that lacks it (security updates, seen here) falls back to the
+# release's own suite.
+. /etc/os-release
+for package in $PACKAGES; do
+    if ! apt-get source -q "$package" >"$WORK/apt-$package.log" 2>&1; then
+        echo "windows-libraries: $package: newest source not fetched; taking the one in $VERSION_CODENAME"
+        apt-get source -q "$package/$VERSION_CODENAME" >>"$WORK/apt-$package.log" 2>&1 ||
+            { cat "$WORK/apt-$package.log" >&2; exit 1; }
+    fi
+done
+PNG_SOURCE=$(find "$WORK" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
+JPEG_SOURCE=$(find "$WORK" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+
+configure() { # <source> <build> <options…>
+    source=$1
+    build=$2
+    shift 2
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" -Wno-dev "$@" >"$build.log" 2>&1
+}
+
+# libjpeg-turbo's Windows configuration makes `boolean` an unsigned char unless windows.h came first,
+# so the library and a program that includes windows.h before jpeglib.h (the framework does) could
+# disagree on the structures' layout. Without it both take jmorecfg.h's own. A build-tree change,
+# checked: the lines must be there to remove.
+BOOLEAN_LINES='^/\* Define "boolean"\|^#ifndef __RPCNDR_H__\|^typedef unsigned char boolean;\|^#define HAVE_BOOLEAN'
+JCONFIG="$JPEG_SOURCE/win/jconfig.h.in"
+if [ "$(grep -c "$BOOLEAN_LINES" "$JCONFIG")" -ne 4 ]; then
+    echo "windows-libraries: $JCONFIG no longer defines boolean as expected; check before building" >&2
+    exit 1
+fi
+sed -i -e '/^\/\* Define "boolean"/,/^#define HAVE_BOOLEAN/d' "$JCONFIG"
+if grep -q 'boolean' "$JCONFIG"; then
+    echo "windows-libraries: $JCONFIG still defines boolean" >&2
+    exit 1
+fi
+
+configure "$JPEG_SOURCE" "$WORK/jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+cmake --build "$WORK/jpeg" -j "$JOBS" >"$WORK/jpeg-build.log"
+cmake --install "$WORK/jpeg" >/dev/null
+# The framework's loader compiles against the library's internals (JPEG_INTERNALS).
+cp "$JPEG_SOURCE/jpegint.h" "$PREFIX/include/"
+
+configure "$PNG_SOURCE" "$WORK/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
+cmake --build "$WORK/png" -j "$JOBS" >"$WORK/png-build.log"
+cmake --install "$WORK/png" >/dev/null
+
+# What was built, as the source packages name themselves, beside the stamp.
+built=$(cd "$WORK" && ls ./*.dsc | sed -e 's|^\./||' -e 's|\.dsc$||' | tr '\n' ' ')
+echo "$built" >"$PREFIX/.sources"
+echo "$versions" >"$STAMP"
+rm -rf "$WORK"
+echo "windows-libraries: built $built into $PREFIX"

@@ -28,5 +28,6 @@ status=0
 ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" || status=$?
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 [ "$status" -eq 0 ] || exit "$status"
+grep -h "hosted render:" "$TREE/Testing/Temporary/LastTest.log" || true
 
 "$ROOT/scripts/windows-standalone.sh" "$STANDALONE" "$WIN/screenshots/standalone-windows.png"

@@ -21,12 +21,66 @@
 #define TOLVIN_COUNT_MALLOC 0
 #endif
 
+// Windows: each module calls the C runtime's heap functions through its import table, and the guard
+// points those entries (of this executable and of every module loaded from outside the system folder,
+// the plug-ins) at counting forwarders.
+#if defined(_WIN32) && !defined(TOLVIN_SANITIZED)
+#define TOLVIN_HOOK_MSVCRT 1
+#else
+#define TOLVIN_HOOK_MSVCRT 0
+#endif
+
+#if defined(_WIN32)
+#include <windows.h>
+// windows.h first: psapi.h needs its types.
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cwchar>
+#endif
+
 namespace
 {
+#if defined(_WIN32)
+// MinGW's thread_local allocates on a thread's first use, inside the very hooks that count; the armed
+// thread's id needs nothing. One thread is armed at a time, and only it counts.
+std::atomic<DWORD> armedThread{ 0 };
+long allocations = 0;
+long frees = 0;
+
+bool isArmed() noexcept
+{
+    return armedThread.load (std::memory_order_relaxed) == GetCurrentThreadId();
+}
+void arm() noexcept
+{
+    armedThread.store (GetCurrentThreadId(), std::memory_order_relaxed);
+}
+void disarm() noexcept
+{
+    armedThread.store (0, std::memory_order_relaxed);
+}
+#else
 // Trivial thread-locals of the executable itself: reaching them never allocates.
 thread_local bool armed = false;
 thread_local long allocations = 0;
 thread_local long frees = 0;
+
+bool isArmed() noexcept
+{
+    return armed;
+}
+void arm() noexcept
+{
+    armed = true;
+}
+void disarm() noexcept
+{
+    armed = false;
+}
+#endif
 
 // TOLVIN_ALLOCATION_TRAP=1 stops a debugger at every counted allocation or free, to show who made it.
 bool trapping = false;
@@ -34,12 +88,16 @@ bool trapping = false;
 void caught() noexcept
 {
     if (trapping)
+#if defined(_WIN32)
+        DebugBreak();
+#else
         std::raise (SIGTRAP);
+#endif
 }
 
 void noteAllocation() noexcept
 {
-    if (armed)
+    if (isArmed())
     {
         ++allocations;
         caught();
@@ -48,7 +106,7 @@ void noteAllocation() noexcept
 
 void noteFree (const void* p) noexcept
 {
-    if (armed && p != nullptr)
+    if (isArmed() && p != nullptr)
     {
         ++frees;
         caught();
@@ -142,6 +200,180 @@ void rawFree (void* p) noexcept
     __libc_free (p);
 }
 }
+#elif TOLVIN_HOOK_MSVCRT
+namespace
+{
+// The runtime's own functions, which the forwarders and this executable's operator new call.
+struct Runtime
+{
+    using Malloc = void*(__cdecl*) (size_t);
+    using Calloc = void*(__cdecl*) (size_t, size_t);
+    using Realloc = void*(__cdecl*) (void*, size_t);
+    using Free = void (__cdecl*) (void*);
+    using AlignedMalloc = void*(__cdecl*) (size_t, size_t);
+    using AlignedRealloc = void*(__cdecl*) (void*, size_t, size_t);
+    using Recalloc = void*(__cdecl*) (void*, size_t, size_t);
+    using Strdup = char*(__cdecl*) (const char*);
+    using Wcsdup = wchar_t*(__cdecl*) (const wchar_t*);
+
+    template<typename Function>
+    static Function find (const char* name) noexcept
+    {
+        return reinterpret_cast<Function> (
+            reinterpret_cast<void*> (GetProcAddress (GetModuleHandleA ("msvcrt.dll"), name)));
+    }
+
+    Malloc malloc = find<Malloc> ("malloc");
+    Calloc calloc = find<Calloc> ("calloc");
+    Realloc realloc = find<Realloc> ("realloc");
+    Free free = find<Free> ("free");
+    AlignedMalloc alignedMalloc = find<AlignedMalloc> ("_aligned_malloc");
+    AlignedRealloc alignedRealloc = find<AlignedRealloc> ("_aligned_realloc");
+    Free alignedFree = find<Free> ("_aligned_free");
+    Recalloc recalloc = find<Recalloc> ("_recalloc");
+    Strdup strdup = find<Strdup> ("_strdup");
+    Wcsdup wcsdup = find<Wcsdup> ("_wcsdup");
+};
+
+const Runtime& runtime() noexcept
+{
+    static const Runtime functions;
+    return functions;
+}
+
+// clang-format off
+void* __cdecl countedMalloc (size_t n) { noteAllocation(); return runtime().malloc (n); }
+void* __cdecl countedCalloc (size_t c, size_t n) { noteAllocation(); return runtime().calloc (c, n); }
+void* __cdecl countedRealloc (void* p, size_t n) { noteAllocation(); noteFree (p); return runtime().realloc (p, n); }
+void __cdecl countedFree (void* p) { noteFree (p); runtime().free (p); }
+void* __cdecl countedAlignedMalloc (size_t n, size_t a) { noteAllocation(); return runtime().alignedMalloc (n, a); }
+void* __cdecl countedAlignedRealloc (void* p, size_t n, size_t a) { noteAllocation(); noteFree (p); return runtime().alignedRealloc (p, n, a); }
+void __cdecl countedAlignedFree (void* p) { noteFree (p); runtime().alignedFree (p); }
+void* __cdecl countedRecalloc (void* p, size_t c, size_t n) { noteAllocation(); noteFree (p); return runtime().recalloc (p, c, n); }
+char* __cdecl countedStrdup (const char* t) { noteAllocation(); return runtime().strdup (t); }
+wchar_t* __cdecl countedWcsdup (const wchar_t* t) { noteAllocation(); return runtime().wcsdup (t); }
+// clang-format on
+
+struct Forwarder
+{
+    const char* name;
+    void* function;
+};
+
+const Forwarder kForwarders[] = {
+    { "malloc", reinterpret_cast<void*> (countedMalloc) },
+    { "calloc", reinterpret_cast<void*> (countedCalloc) },
+    { "realloc", reinterpret_cast<void*> (countedRealloc) },
+    { "free", reinterpret_cast<void*> (countedFree) },
+    { "_aligned_malloc", reinterpret_cast<void*> (countedAlignedMalloc) },
+    { "_aligned_realloc", reinterpret_cast<void*> (countedAlignedRealloc) },
+    { "_aligned_free", reinterpret_cast<void*> (countedAlignedFree) },
+    { "_recalloc", reinterpret_cast<void*> (countedRecalloc) },
+    { "_strdup", reinterpret_cast<void*> (countedStrdup) },
+    { "strdup", reinterpret_cast<void*> (countedStrdup) },
+    { "_wcsdup", reinterpret_cast<void*> (countedWcsdup) },
+};
+
+void* forwarderFor (const char* name) noexcept
+{
+    for (const auto& forwarder : kForwarders)
+        if (std::strcmp (forwarder.name, name) == 0)
+            return forwarder.function;
+    return nullptr;
+}
+
+template<typename T>
+T* at (HMODULE module, DWORD offset) noexcept
+{
+    return reinterpret_cast<T*> (reinterpret_cast<BYTE*> (module) + offset);
+}
+
+// Points the module's imports of the runtime's heap functions at the forwarders.
+void hookImports (HMODULE module) noexcept
+{
+    const auto* dos = at<IMAGE_DOS_HEADER> (module, 0);
+    const auto* nt = at<IMAGE_NT_HEADERS> (module, static_cast<DWORD> (dos->e_lfanew));
+    const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return;
+
+    for (auto* library = at<IMAGE_IMPORT_DESCRIPTOR> (module, imports.VirtualAddress); library->Name != 0;
+         ++library)
+    {
+        if (_stricmp (at<const char> (module, library->Name), "msvcrt.dll") != 0)
+            continue;
+
+        const auto namesAt =
+            library->OriginalFirstThunk != 0 ? library->OriginalFirstThunk : library->FirstThunk;
+        auto* names = at<IMAGE_THUNK_DATA> (module, namesAt);
+        auto* slots = at<IMAGE_THUNK_DATA> (module, library->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots)
+        {
+            if (IMAGE_SNAP_BY_ORDINAL (names->u1.Ordinal))
+                continue;
+
+            const auto* byName =
+                at<IMAGE_IMPORT_BY_NAME> (module, static_cast<DWORD> (names->u1.AddressOfData));
+            auto* forwarder = forwarderFor (reinterpret_cast<const char*> (byName->Name));
+            if (forwarder == nullptr)
+                continue;
+
+            DWORD previous = 0;
+            if (VirtualProtect (&slots->u1.Function, sizeof (slots->u1.Function), PAGE_READWRITE, &previous))
+            {
+                slots->u1.Function = reinterpret_cast<ULONG_PTR> (forwarder);
+                VirtualProtect (&slots->u1.Function, sizeof (slots->u1.Function), previous, &previous);
+            }
+        }
+    }
+}
+
+// Hooks each module not yet hooked, except the system's own (whose heap use is the runtime's).
+void hookLoadedModules() noexcept
+{
+    constexpr DWORD kMaxModules = 1024;
+    static HMODULE hooked[kMaxModules];
+    static DWORD numHooked = 0;
+    static wchar_t systemFolder[MAX_PATH];
+    static const auto systemFolderLength = GetSystemDirectoryW (systemFolder, MAX_PATH);
+
+    HMODULE modules[kMaxModules];
+    DWORD bytes = 0;
+    if (!EnumProcessModules (GetCurrentProcess(), modules, sizeof (modules), &bytes))
+        return;
+
+    for (DWORD i = 0; i < bytes / sizeof (HMODULE) && i < kMaxModules; ++i)
+    {
+        if (std::find (hooked, hooked + numHooked, modules[i]) != hooked + numHooked ||
+            numHooked == kMaxModules)
+            continue;
+
+        wchar_t path[MAX_PATH];
+        if (GetModuleFileNameW (modules[i], path, MAX_PATH) == 0)
+            continue;
+
+        if (_wcsnicmp (path, systemFolder, systemFolderLength) != 0)
+            hookImports (modules[i]);
+        hooked[numHooked++] = modules[i];
+    }
+}
+
+// Everything through the aligned functions, so one free serves plain and aligned new alike.
+constexpr std::size_t kPlainAlignment = 16;
+
+void* rawAllocate (std::size_t size) noexcept
+{
+    return runtime().alignedMalloc (size == 0 ? 1 : size, kPlainAlignment);
+}
+void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
+{
+    return runtime().alignedMalloc (size == 0 ? 1 : size, std::max (alignment, kPlainAlignment));
+}
+void rawFree (void* p) noexcept
+{
+    runtime().alignedFree (p);
+}
+}
 #else
 namespace
 {
@@ -225,12 +457,15 @@ AllocationGuard::AllocationGuard()
 {
     static const bool trapRequested = std::getenv ("TOLVIN_ALLOCATION_TRAP") != nullptr;
     trapping = trapRequested;
-    armed = true;
+#if TOLVIN_HOOK_MSVCRT
+    hookLoadedModules();
+#endif
+    arm();
 }
 
 AllocationGuard::~AllocationGuard()
 {
-    armed = false;
+    disarm();
 }
 
 HeapEvents AllocationGuard::events() const
@@ -240,6 +475,6 @@ HeapEvents AllocationGuard::events() const
 
 bool countsMalloc()
 {
-    return TOLVIN_COUNT_MALLOC != 0;
+    return TOLVIN_COUNT_MALLOC != 0 || TOLVIN_HOOK_MSVCRT != 0;
 }
 }

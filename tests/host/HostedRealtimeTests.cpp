@@ -1,6 +1,7 @@
 // The audio thread's rules, checked on the built binaries as a host runs them. This executable
-// exports its allocation functions, so the plug-in binds to them: every allocation or free made
-// while a block is processed counts, the format wrapper's and the hosting code's included.
+// exports its allocation functions (on Windows, points the plug-in's imports of the runtime's heap
+// functions at its own), so every allocation or free made while a block is processed counts, the
+// format wrapper's and the hosting code's included.
 #include "common/AllocationGuard.h"
 #include "HostSupport.h"
 
@@ -56,8 +57,10 @@ struct RealtimeFormat
 };
 
 const RealtimeFormat kRealtimeFormats[] = {
-    { "VST3", HostSupport::makeVst3, HostSupport::vst3Bundle(), true },
+    { "VST3", HostSupport::makeVst3, HostSupport::vst3Module(), true },
+#if JUCE_PLUGINHOST_LV2
     { "LV2", HostSupport::makeLv2, TOLVIN_LV2_URI, false },
+#endif
 };
 
 std::string formatName (const ::testing::TestParamInfo<RealtimeFormat>& info)
@@ -236,7 +239,7 @@ TEST (HostedAllocationGuard, SeesAllocationsMadeInsideALoadedSharedObject)
     ASSERT_TRUE (TolvinTest::countsMalloc());
 
     juce::DynamicLibrary probe;
-    ASSERT_TRUE (probe.open (TOLVIN_ALLOCATING_PROBE)) << TOLVIN_ALLOCATING_PROBE;
+    ASSERT_TRUE (probe.open (HostSupport::hostPath (TOLVIN_ALLOCATING_PROBE))) << TOLVIN_ALLOCATING_PROBE;
 
     for (const auto* entry : { "tolvinProbeProcessWithNew", "tolvinProbeProcessWithMalloc" })
     {

@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(_WIN32)
+#define TOLVIN_PROBE_EXPORT __declspec(dllexport)
+#else
+#define TOLVIN_PROBE_EXPORT __attribute__ ((visibility ("default")))
+#endif
+
 namespace
 {
 // Stores the allocations where the compiler cannot prove them unused and pair them away.
@@ -11,7 +17,7 @@ void* volatile escape = nullptr;
 
 extern "C"
 {
-    __attribute__ ((visibility ("default"))) void tolvinProbeProcessWithNew (float* samples, int numSamples)
+    TOLVIN_PROBE_EXPORT void tolvinProbeProcessWithNew (float* samples, int numSamples)
     {
         auto scratch = std::make_unique<float[]> (static_cast<std::size_t> (numSamples));
         escape = scratch.get();
@@ -19,8 +25,7 @@ extern "C"
             scratch[static_cast<std::size_t> (i)] = samples[i];
     }
 
-    __attribute__ ((visibility ("default"))) void tolvinProbeProcessWithMalloc (float* samples,
-                                                                                int numSamples)
+    TOLVIN_PROBE_EXPORT void tolvinProbeProcessWithMalloc (float* samples, int numSamples)
     {
         auto* scratch =
             static_cast<float*> (std::malloc (sizeof (float) * static_cast<std::size_t> (numSamples)));

@@ -63,8 +63,8 @@ screenshots: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
 	TOLVIN_SCREENSHOT_DIR=$(abspath $(BUILD_DIR))/screenshots $(BUILD_DIR)/tolvin_controls_tests --gtest_filter='ControlSheet.*' > /dev/null
 	@if [ -f "$(WINDOWS_STANDALONE)" ]; then \
-	    scripts/wine-prefix.sh $(WINDOWS_DIR)/wine-prefix && \
-	    WINEPREFIX=$(abspath $(WINDOWS_DIR))/wine-prefix scripts/windows-standalone.sh \
+	    scripts/wine-prefix.sh $(abspath $(WINDOWS_DIR))/tree/wine-prefix && \
+	    WINEPREFIX=$(abspath $(WINDOWS_DIR))/tree/wine-prefix scripts/windows-standalone.sh \
 	        "$(WINDOWS_STANDALONE)" $(BUILD_DIR)/screenshots/standalone-windows.png; \
 	else echo "No Windows Standalone built: make windows first for its screenshot under Wine"; fi
 	@echo "Screenshots in $(BUILD_DIR)/screenshots/"
@@ -124,7 +124,7 @@ test-arm64: build
 # X server, captured as a PNG. docs/platforms.md says what this covers.
 WINDOWS_DIR ?= build-windows
 WINDOWS_STANDALONE = $(WINDOWS_DIR)/tree/TheTolvin_artefacts/RelWithDebInfo/Standalone/The Tolvin.exe
-windows:
+windows: deps
 	scripts/install-deps.sh --windows
 	JOBS=$(JOBS) scripts/build-windows.sh $(WINDOWS_DIR)
 

@@ -25,6 +25,16 @@ target_include_directories (tolvin_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_D
 target_link_libraries (tolvin_test_support PUBLIC GTest::gtest)
 tolvin_our_sources (tests/common/TestMain.cpp)
 
+# Hosting is switched on in the host tests and the hosted benchmark only; the plug-in itself never
+# hosts anything. Each host build adds the formats it hosts and where their bundles are.
+set (TOLVIN_HOSTING_BASE_DEFINITIONS
+     JUCE_PLUGINHOST_VST3=1
+     JUCE_MODAL_LOOPS_PERMITTED=1
+     JUCE_WEB_BROWSER=0
+     JUCE_USE_CURL=0
+     JUCE_DISPLAY_SPLASH_SCREEN=0
+     JUCE_REPORT_APP_USAGE=0)
+
 # Windows: the areas that run under Wine and need no display (cmake/WindowsTests.cmake).
 if (MINGW)
     include (WindowsTests)

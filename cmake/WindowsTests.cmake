@@ -1,13 +1,22 @@
-# The Windows tree's tests, run under Wine (the toolchain's emulator): the areas that need no display,
-# each executable once as one test (a Wine process costs about a second to start), and the host test
-# that loads the built VST3 through the framework's hosting. scripts/test-windows.sh runs them, with
-# the reference renders from this machine's own build.
-set (TOLVIN_WINDOWS_TEST_AREAS dsp processor update)
-# The update area's document rules only: its service and badge tests drive Linux's libcurl path and the
-# editor.
+# The Windows tree's tests, run under Wine (the toolchain's emulator) in a prefix of the tree's own:
+# the areas that need no display, each executable once as one test (a Wine process costs about a
+# second to start), and the host test that loads the built VST3 through the framework's hosting.
+# scripts/test-windows.sh runs them with reference renders from this machine's own build.
+set (TOLVIN_WINDOWS_TEST_AREAS dsp processor update image)
+# The update area's document rules only: its service tests run a POSIX-socket server, and its badge
+# tests drive the editor.
 set (TOLVIN_WINDOWS_TEST_FILTER_update "/UpdateDocumentTests\\.cpp$")
 
-set (TOLVIN_WINE_ENVIRONMENT WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
+set (TOLVIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+add_test (NAME windows.wine-prefix COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" "${TOLVIN_WINE_PREFIX}")
+set_tests_properties (windows.wine-prefix PROPERTIES FIXTURES_SETUP tolvin_wine_prefix)
+
+# Runs an executable of this tree as one test.
+function (tolvin_windows_test name label target)
+    add_test (NAME ${name} COMMAND ${target} ${ARGN})
+    set_tests_properties (${name} PROPERTIES LABELS ${label} TIMEOUT 900 FIXTURES_REQUIRED tolvin_wine_prefix
+                          ENVIRONMENT "WINEPREFIX=${TOLVIN_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+endfunction ()
 
 foreach (area IN LISTS TOLVIN_WINDOWS_TEST_AREAS)
     file (GLOB areaSources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}/*.cpp")
@@ -19,9 +28,7 @@ foreach (area IN LISTS TOLVIN_WINDOWS_TEST_AREAS)
     tolvin_link_shared_code (${exe})
     target_link_libraries (${exe} PRIVATE tolvin_test_support GTest::gtest GTest::gmock)
     tolvin_our_sources (${areaSources})
-    add_test (NAME windows.${area} COMMAND ${exe})
-    set_tests_properties (windows.${area} PROPERTIES LABELS ${area} TIMEOUT 900
-                                                     ENVIRONMENT "${TOLVIN_WINE_ENVIRONMENT}")
+    tolvin_windows_test (windows.${area} ${area} ${exe})
 endforeach ()
 target_include_directories (tolvin_dsp_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tools/kernel")
 
@@ -45,13 +52,8 @@ tolvin_our_sources (${hostSources})
 tolvin_system_juce (tolvin_host_tests)
 target_compile_definitions (tolvin_host_tests
     PRIVATE
-        JUCE_PLUGINHOST_VST3=1
+        ${TOLVIN_HOSTING_BASE_DEFINITIONS}
         JUCE_PLUGINHOST_LV2=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         TOLVIN_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:TheTolvin_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
@@ -62,6 +64,5 @@ target_link_libraries (tolvin_host_tests
             tolvin_allocation_guard GTest::gtest PNG::PNG JPEG::JPEG ZLIB::ZLIB psapi)
 target_include_directories (tolvin_host_tests SYSTEM PRIVATE "${TOLVIN_WINDOWS_LIBRARIES}/include")
 target_link_options (tolvin_host_tests PRIVATE -static -static-libgcc -static-libstdc++)
-# Editors are judged by the Standalone's run on the X server (scripts/test-windows.sh).
-add_test (NAME windows.host COMMAND tolvin_host_tests "--gtest_filter=-*HostedEditor*")
-set_tests_properties (windows.host PROPERTIES LABELS host TIMEOUT 900 ENVIRONMENT "${TOLVIN_WINE_ENVIRONMENT}")
+# Editors are judged by the Standalone's run on an X server (scripts/windows-standalone.sh).
+tolvin_windows_test (windows.host host tolvin_host_tests "--gtest_filter=-*HostedEditor*")

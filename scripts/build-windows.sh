@@ -17,7 +17,7 @@ JUCE_DIR=${WINDOWS_JUCE_DIR:-/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5}
 
 "$ROOT/scripts/windows-libraries.sh" "$WIN/libraries"
 
-if [ ! -f "$TREE/CMakeCache.txt" ]; then
+if [ ! -f "$TREE/build.ninja" ]; then
     cmake -S "$ROOT" -B "$TREE" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/x86_64-w64-mingw32.cmake" \
         -DJUCE_DIR="$JUCE_DIR" -DTOLVIN_WINDOWS_LIBRARIES="$WIN/libraries"

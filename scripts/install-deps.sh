@@ -27,17 +27,19 @@ install_missing() {
 }
 
 # apt-get source needs deb-src entries: the same mirrors and suites as the machine's own deb entries,
-# in a file of ours, added once.
+# in a file of ours. Done when apt knows the sources, so a failed update is simply tried again.
 enable_source_packages() {
-    local list=/etc/apt/sources.list.d/tolvin-sources.sources
-    local legacy=/etc/apt/sources.list.d/tolvin-sources.list
-    if [ -f "$list" ] || [ -f "$legacy" ]; then
+    if [ -n "$(apt-cache showsrc libpng1.6 2>/dev/null)" ]; then
         return
     fi
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed -e 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$list" >/dev/null
+        sed -e 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+            | $SUDO tee /etc/apt/sources.list.d/tolvin-sources.sources >/dev/null
+    elif [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
+        sed -n -e 's/^deb /deb-src /p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/tolvin-sources.list >/dev/null
     else
-        grep -h '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' | $SUDO tee "$legacy" >/dev/null
+        echo "install-deps: no deb entries found to add source entries for" >&2
+        exit 1
     fi
     $SUDO apt-get update -q
 }

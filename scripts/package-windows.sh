@@ -36,5 +36,5 @@ Windows may ask you to confirm before the app first runs.
 TEXT
 
 (cd "$WIN/package" && zip -q -r -X "$NAME.zip" "$NAME")
-unzip -l "$ZIP"
+zip -sf "$ZIP"
 echo "package-windows: $ZIP ($(du -h "$ZIP" | cut -f1))"

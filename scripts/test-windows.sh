@@ -12,8 +12,8 @@ TREE="$WIN/tree"
 JOBS=${JOBS:-$(nproc)}
 RENDER="$NATIVE/tools/render/tolvin-render"
 STANDALONE="$TREE/TheTolvin_artefacts/RelWithDebInfo/Standalone/The Tolvin.exe"
-export WINEPREFIX="$WIN/wine-prefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$ROOT/scripts/wine-env.sh"
+export WINEPREFIX="$TREE/wine-prefix" # the tests' own (cmake/WindowsTests.cmake)
 
 [ -x "$RENDER" ] || { echo "test-windows: no renderer at $RENDER (make build)" >&2; exit 1; }
 
@@ -26,7 +26,7 @@ export TOLVIN_REFERENCE_RENDERS="$WIN/reference-renders"
 # No display needed: under Wine the framework's message window works without one.
 status=0
 ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" || status=$?
-/usr/lib/wine/wineserver -k 2>/dev/null || true
+"$WINESERVER" -k 2>/dev/null || true
 [ "$status" -eq 0 ] || exit "$status"
 grep -h "hosted render:" "$TREE/Testing/Temporary/LastTest.log" || true
 

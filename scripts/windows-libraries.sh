@@ -11,16 +11,18 @@ TOOLCHAIN="$ROOT/cmake/toolchains/x86_64-w64-mingw32.cmake"
 JOBS=${JOBS:-$(nproc)}
 PACKAGES="libpng1.6 libjpeg-turbo"
 
-# The versions apt would fetch now: a newer Debian release of either source rebuilds both.
+# The versions apt would fetch now and this script and the toolchain as they are: a change to any
+# rebuilds both.
 versions=""
 for package in $PACKAGES; do
     version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2 }' | sort -V | tail -n 1)
     [ -n "$version" ] || { echo "windows-libraries: no source package $package (run scripts/install-deps.sh --windows)" >&2; exit 1; }
     versions="$versions $package=$version"
 done
+recipe=$(cat "$0" "$TOOLCHAIN" | sha256sum | cut -c1-16)
 STAMP="$PREFIX/.built-from"
-if [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$versions" ]; then
-    echo "windows-libraries: up to date ($versions )"
+if [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$recipe$versions" ]; then
+    echo "windows-libraries: up to date:$versions"
     exit 0
 fi
 
@@ -42,12 +44,21 @@ done
 PNG_SOURCE=$(find "$WORK" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
 JPEG_SOURCE=$(find "$WORK" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
 
-configure() { # <source> <build> <options…>
+# Runs a step with its output in a log, shown only when the step fails.
+logged() { # <log> <command…>
+    log=$1
+    shift
+    "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "windows-libraries: failed: $*" >&2; exit 1; }
+}
+
+build_library() { # <source> <build> <cmake options…>
     source=$1
     build=$2
     shift 2
-    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" -Wno-dev "$@" >"$build.log" 2>&1
+    logged "$build-configure.log" cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PREFIX" -Wno-dev "$@"
+    logged "$build-build.log" cmake --build "$build" -j "$JOBS"
+    logged "$build-install.log" cmake --install "$build"
 }
 
 # libjpeg-turbo's Windows configuration makes `boolean` an unsigned char unless windows.h came first,
@@ -66,21 +77,17 @@ if grep -q 'boolean' "$JCONFIG"; then
     exit 1
 fi
 
-configure "$JPEG_SOURCE" "$WORK/jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+build_library "$JPEG_SOURCE" "$WORK/jpeg" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
     -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
-cmake --build "$WORK/jpeg" -j "$JOBS" >"$WORK/jpeg-build.log"
-cmake --install "$WORK/jpeg" >/dev/null
 # The framework's loader compiles against the library's internals (JPEG_INTERNALS).
 cp "$JPEG_SOURCE/jpegint.h" "$PREFIX/include/"
 
-configure "$PNG_SOURCE" "$WORK/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+build_library "$PNG_SOURCE" "$WORK/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
-cmake --build "$WORK/png" -j "$JOBS" >"$WORK/png-build.log"
-cmake --install "$WORK/png" >/dev/null
 
 # What was built, as the source packages name themselves, beside the stamp.
-built=$(cd "$WORK" && ls ./*.dsc | sed -e 's|^\./||' -e 's|\.dsc$||' | tr '\n' ' ')
+built=$(cd "$WORK" && ls ./*.dsc | sed -e 's|^\./||' -e 's|\.dsc$||' | paste -s -d ' ')
 echo "$built" >"$PREFIX/.sources"
-echo "$versions" >"$STAMP"
+echo "$recipe$versions" >"$STAMP"
 rm -rf "$WORK"
 echo "windows-libraries: built $built into $PREFIX"

@@ -11,13 +11,12 @@ readonly kTitle="The Tolvin"
 readonly kStartSeconds=60
 readonly kQuitSeconds=15
 readonly kSettleSeconds=2 # the first paint after the window maps
-WINE=/usr/lib/wine/wine64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/wine-env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -f "$app" ] || fail "no Standalone app at $app (make windows builds it)"
-[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX names no prefix"
+[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX names no prefix (scripts/wine-prefix.sh makes one)"
 
 # shellcheck source=../tests/host/xvfb-lib.sh
 source "$(dirname "$0")/../tests/host/xvfb-lib.sh"
@@ -30,7 +29,7 @@ cleanup()
         kill -9 "$app_pid" 2>/dev/null || true
     fi
     # A private X server goes; the prefix's wineserver would keep windows of it alive otherwise.
-    WINEPREFIX="$WINEPREFIX" /usr/lib/wine/wineserver -k 2>/dev/null || true
+    "$WINESERVER" -k 2>/dev/null || true
     stop_private_xvfb
     rm -f "$log"
 }
@@ -38,7 +37,8 @@ trap cleanup EXIT
 show_log() { echo "--- app output" >&2; cat "$log" >&2; }
 
 # The app keeps its settings in the prefix's roaming folder; start from none.
-settings=$(find "$WINEPREFIX/drive_c/users" -path "*AppData/Roaming/*" -name "$kTitle.settings" 2>/dev/null | head -n 1)
+settings_file() { find "$WINEPREFIX/drive_c/users" -path "*AppData/Roaming/*" -name "$kTitle.settings" 2>/dev/null | head -n 1 || true; }
+settings=$(settings_file)
 [ -z "$settings" ] || rm -f "$settings"
 
 start_private_xvfb
@@ -71,7 +71,7 @@ app_pid=""
 [ "$status" -eq 0 ] || { show_log; fail "the app exited with status $status"; }
 
 # An orderly shutdown writes the window position to the app's settings.
-settings=$(find "$WINEPREFIX/drive_c/users" -path "*AppData/Roaming/*" -name "$kTitle.settings" 2>/dev/null | head -n 1)
+settings=$(settings_file)
 [ -n "$settings" ] || { show_log; fail "no settings written on quit"; }
 grep -q 'name="windowX"' "$settings" || fail "settings lack the window position"
 echo "PASS: the Windows Standalone app showed its window under Wine and quit cleanly"

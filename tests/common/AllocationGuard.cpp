@@ -303,9 +303,11 @@ void hookImports (HMODULE module) noexcept
         if (_stricmp (at<const char> (module, library->Name), "msvcrt.dll") != 0)
             continue;
 
-        const auto namesAt =
-            library->OriginalFirstThunk != 0 ? library->OriginalFirstThunk : library->FirstThunk;
-        auto* names = at<IMAGE_THUNK_DATA> (module, namesAt);
+        // Without the names (a bound table) the entries cannot be told apart; no MinGW module has one.
+        if (library->OriginalFirstThunk == 0)
+            continue;
+
+        auto* names = at<IMAGE_THUNK_DATA> (module, library->OriginalFirstThunk);
         auto* slots = at<IMAGE_THUNK_DATA> (module, library->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots)
         {
@@ -315,7 +317,7 @@ void hookImports (HMODULE module) noexcept
             const auto* byName =
                 at<IMAGE_IMPORT_BY_NAME> (module, static_cast<DWORD> (names->u1.AddressOfData));
             auto* forwarder = forwarderFor (reinterpret_cast<const char*> (byName->Name));
-            if (forwarder == nullptr)
+            if (forwarder == nullptr || slots->u1.Function == reinterpret_cast<ULONG_PTR> (forwarder))
                 continue;
 
             DWORD previous = 0;
@@ -328,12 +330,13 @@ void hookImports (HMODULE module) noexcept
     }
 }
 
-// Hooks each module not yet hooked, except the system's own (whose heap use is the runtime's).
+// Hooks every module loaded from outside the system folder (the system's own heap use is the
+// runtime's), each time: a module unloaded and loaded again at the same address has fresh imports.
 void hookLoadedModules() noexcept
 {
     constexpr DWORD kMaxModules = 1024;
-    static HMODULE hooked[kMaxModules];
-    static DWORD numHooked = 0;
+    static HMODULE systemModules[kMaxModules];
+    static DWORD numSystemModules = 0;
     static wchar_t systemFolder[MAX_PATH];
     static const auto systemFolderLength = GetSystemDirectoryW (systemFolder, MAX_PATH);
 
@@ -342,10 +345,10 @@ void hookLoadedModules() noexcept
     if (!EnumProcessModules (GetCurrentProcess(), modules, sizeof (modules), &bytes))
         return;
 
+    auto* const knownEnd = systemModules + numSystemModules;
     for (DWORD i = 0; i < bytes / sizeof (HMODULE) && i < kMaxModules; ++i)
     {
-        if (std::find (hooked, hooked + numHooked, modules[i]) != hooked + numHooked ||
-            numHooked == kMaxModules)
+        if (std::find (systemModules, knownEnd, modules[i]) != knownEnd)
             continue;
 
         wchar_t path[MAX_PATH];
@@ -354,7 +357,8 @@ void hookLoadedModules() noexcept
 
         if (_wcsnicmp (path, systemFolder, systemFolderLength) != 0)
             hookImports (modules[i]);
-        hooked[numHooked++] = modules[i];
+        else if (numSystemModules < kMaxModules)
+            systemModules[numSystemModules++] = modules[i];
     }
 }
 

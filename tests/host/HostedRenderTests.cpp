@@ -1,7 +1,7 @@
 // Renders through the hosted plug-in what the renderer of another build rendered, and asks for the
 // same samples bit for bit: the DSP's numeric contract holds across compilers, runtimes and systems.
-// The references come from outside (TOLVIN_REFERENCE_RENDERS names their folder; scripts/test-windows.sh
-// makes them with this machine's renderer): per preset a saved state `<preset>.state`, and per input
+// The references come from outside: TOLVIN_REFERENCE_RENDERS names a folder made by
+// scripts/reference-renders.sh, holding per preset a saved state `<preset>.state` and per input
 // `<input>.wav` its render `<input>-<preset>.wav` as 32-bit float, latency and tail included.
 #include "HostSupport.h"
 
@@ -100,8 +100,9 @@ Difference renderAndCompare (juce::AudioPluginInstance& instance, juce::AudioFor
 TEST (HostedRender, EveryPresetMatchesTheReferenceRenderBitForBit)
 {
     const auto* folderName = std::getenv ("TOLVIN_REFERENCE_RENDERS");
-    if (folderName == nullptr || *folderName == 0)
-        GTEST_SKIP() << "TOLVIN_REFERENCE_RENDERS names no folder of reference renders";
+    // Never skipped: a run without references would pass having compared nothing.
+    ASSERT_TRUE (folderName != nullptr && *folderName != 0)
+        << "TOLVIN_REFERENCE_RENDERS must name a folder made by scripts/reference-renders.sh";
 
     const juce::File folder (HostSupport::hostPath (juce::String::fromUTF8 (folderName)));
     auto states = folder.findChildFiles (juce::File::findFiles, false, "*.state");

@@ -3,9 +3,12 @@
 # second to start), and the host test that loads the built VST3 through the framework's hosting.
 # scripts/test-windows.sh runs them with reference renders from this machine's own build.
 set (TOLVIN_WINDOWS_TEST_AREAS dsp processor update image)
-# The update area's document rules only: its service tests run a POSIX-socket server, and its badge
-# tests drive the editor.
-set (TOLVIN_WINDOWS_TEST_FILTER_update "/UpdateDocumentTests\\.cpp$")
+# Under Wine 8 the framework's Windows stream (WinINet) keeps waiting for an answer that never comes
+# past its receive time-out, and closing its handles does not wake it, so these two checks fail
+# there: the check stays pending, and destruction waits out the thread's stop time. Windows
+# documents both the time-out and the wake-up; whether it keeps them needs a run on Windows itself.
+set (TOLVIN_WINDOWS_TEST_ARGS_update
+     "--gtest_filter=-UpdateService.GivesUpOnAnswersThatNeverComplete:UpdateService.DestructionEndsAWaitingCheckPromptly")
 
 set (TOLVIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 add_test (NAME windows.wine-prefix COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" "${TOLVIN_WINE_PREFIX}")
@@ -20,17 +23,16 @@ endfunction ()
 
 foreach (area IN LISTS TOLVIN_WINDOWS_TEST_AREAS)
     file (GLOB areaSources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}/*.cpp")
-    if (DEFINED TOLVIN_WINDOWS_TEST_FILTER_${area})
-        list (FILTER areaSources INCLUDE REGEX "${TOLVIN_WINDOWS_TEST_FILTER_${area}}")
-    endif ()
     set (exe "tolvin_${area}_tests")
     add_executable (${exe} ${areaSources})
     tolvin_link_shared_code (${exe})
     target_link_libraries (${exe} PRIVATE tolvin_test_support GTest::gtest GTest::gmock)
     tolvin_our_sources (${areaSources})
-    tolvin_windows_test (windows.${area} ${area} ${exe})
+    tolvin_windows_test (windows.${area} ${area} ${exe} ${TOLVIN_WINDOWS_TEST_ARGS_${area}})
 endforeach ()
 target_include_directories (tolvin_dsp_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tools/kernel")
+# The update tests' loopback server uses Winsock.
+target_link_libraries (tolvin_update_tests PRIVATE ws2_32)
 
 # The host test: nothing of the plug-in's code linked in, only the built VST3 loaded.
 set (hostDir "${CMAKE_CURRENT_SOURCE_DIR}/tests/host")

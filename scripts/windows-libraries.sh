@@ -22,7 +22,7 @@ done
 recipe=$(cat "$0" "$TOOLCHAIN" | sha256sum | cut -c1-16)
 STAMP="$PREFIX/.built-from"
 if [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$recipe$versions" ]; then
-    echo "windows-libraries: up to date:$versions"
+    echo "windows-libraries: up to date, built from $(cat "$PREFIX/.sources")"
     exit 0
 fi
 

@@ -1,19 +1,113 @@
 #include "LocalHttpServer.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 
 namespace UpdateTests
 {
 namespace
 {
+#if defined(_WIN32)
+    using AddressLength = int;
+
+    // Winsock wants starting once per process before any socket call.
+    struct Winsock
+    {
+        Winsock()
+        {
+            WSADATA data;
+            WSAStartup (MAKEWORD (2, 2), &data);
+        }
+        ~Winsock() { WSACleanup(); }
+    };
+
+    void startSockets()
+    {
+        static const Winsock winsock;
+    }
+
+    SocketHandle handleOf (SOCKET s)
+    {
+        return s == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle> (s);
+    }
+
+    SOCKET native (SocketHandle s)
+    {
+        return static_cast<SOCKET> (s);
+    }
+
+    void closeSocket (SocketHandle s)
+    {
+        ::closesocket (native (s));
+    }
+
+    long long receiveSome (SocketHandle s, char* buffer, size_t size)
+    {
+        return ::recv (native (s), buffer, static_cast<int> (size), 0);
+    }
+
+    long long sendSome (SocketHandle s, const char* data, size_t size)
+    {
+        return ::send (native (s), data, static_cast<int> (std::min<size_t> (size, INT32_MAX)), 0);
+    }
+
+    // Whether the socket has something to read (or a connection to accept) within the time.
+    bool readable (SocketHandle s, int timeoutMs)
+    {
+        WSAPOLLFD p{ native (s), POLLRDNORM, 0 };
+        return ::WSAPoll (&p, 1, timeoutMs) > 0;
+    }
+#else
+    using AddressLength = socklen_t;
+
+    void startSockets() {}
+
+    SocketHandle handleOf (int fd)
+    {
+        return fd < 0 ? kNoSocket : fd;
+    }
+
+    int native (SocketHandle s)
+    {
+        return static_cast<int> (s);
+    }
+
+    void closeSocket (SocketHandle s)
+    {
+        ::close (native (s));
+    }
+
+    long long receiveSome (SocketHandle s, char* buffer, size_t size)
+    {
+        return ::recv (native (s), buffer, size, 0);
+    }
+
+    long long sendSome (SocketHandle s, const char* data, size_t size)
+    {
+        // MSG_NOSIGNAL: a client that gave up must not end the test run with SIGPIPE.
+        return ::send (native (s), data, size, MSG_NOSIGNAL);
+    }
+
+    bool readable (SocketHandle s, int timeoutMs)
+    {
+        pollfd p{ native (s), POLLIN, 0 };
+        return ::poll (&p, 1, timeoutMs) > 0;
+    }
+#endif
+
     constexpr int kPollStepMs = 20;   // how soon the server notices it should stop
     constexpr int kMaxLifeMs = 30000; // no test server outlives this
     constexpr int kRequestReadLimitMs = 2000;
@@ -44,25 +138,26 @@ namespace
         }
     }
 
-    int boundLoopbackSocket (int& port)
+    SocketHandle boundLoopbackSocket (int& port)
     {
-        const auto fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        startSockets();
+        const auto fd = handleOf (::socket (AF_INET, SOCK_STREAM, 0));
 
-        if (fd < 0)
-            return -1;
+        if (fd == kNoSocket)
+            return kNoSocket;
 
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
         address.sin_port = 0; // the system picks a free port
 
-        socklen_t length = sizeof (address);
+        AddressLength length = sizeof (address);
 
-        if (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 ||
-            ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+        if (::bind (native (fd), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 ||
+            ::getsockname (native (fd), reinterpret_cast<sockaddr*> (&address), &length) != 0)
         {
-            ::close (fd);
-            return -1;
+            closeSocket (fd);
+            return kNoSocket;
         }
 
         port = ntohs (address.sin_port);
@@ -85,7 +180,7 @@ LocalHttpServer::LocalHttpServer (Handler h)
 {
     listener = boundLoopbackSocket (port);
 
-    if (listener >= 0 && ::listen (listener, kBacklog) == 0)
+    if (listener != kNoSocket && ::listen (native (listener), kBacklog) == 0)
         thread = std::thread ([this] { serve(); });
 }
 
@@ -96,8 +191,8 @@ LocalHttpServer::~LocalHttpServer()
     if (thread.joinable())
         thread.join();
 
-    if (listener >= 0)
-        ::close (listener);
+    if (listener != kNoSocket)
+        closeSocket (listener);
 }
 
 juce::String LocalHttpServer::url (const std::string& path) const
@@ -124,22 +219,20 @@ void LocalHttpServer::serve()
 {
     while (!stopping && elapsedMs (born) < kMaxLifeMs)
     {
-        pollfd p{ listener, POLLIN, 0 };
-
-        if (::poll (&p, 1, kPollStepMs) <= 0)
+        if (!readable (listener, kPollStepMs))
             continue;
 
-        const auto connection = ::accept (listener, nullptr, nullptr);
+        const auto connection = handleOf (::accept (native (listener), nullptr, nullptr));
 
-        if (connection < 0)
+        if (connection == kNoSocket)
             continue;
 
         answer (connection);
-        ::close (connection);
+        closeSocket (connection);
     }
 }
 
-void LocalHttpServer::answer (int connection)
+void LocalHttpServer::answer (SocketHandle connection)
 {
     std::string path;
 
@@ -187,7 +280,7 @@ void LocalHttpServer::answer (int connection)
     }
 }
 
-bool LocalHttpServer::readRequest (int connection, std::string& path)
+bool LocalHttpServer::readRequest (SocketHandle connection, std::string& path)
 {
     std::string request;
     const auto start = Clock::now();
@@ -197,13 +290,11 @@ bool LocalHttpServer::readRequest (int connection, std::string& path)
         if (stopping || elapsedMs (start) > kRequestReadLimitMs || request.size() > kMaxRequestBytes)
             return false;
 
-        pollfd p{ connection, POLLIN, 0 };
-
-        if (::poll (&p, 1, kPollStepMs) <= 0)
+        if (!readable (connection, kPollStepMs))
             continue;
 
         char buffer[1024];
-        const auto got = ::recv (connection, buffer, sizeof (buffer), 0);
+        const auto got = receiveSome (connection, buffer, sizeof (buffer));
 
         if (got <= 0)
             return false;
@@ -244,14 +335,13 @@ std::string LocalHttpServer::lastRequestHeader (const std::string& name) const
     return lastHeaders.substr (valueStart, lastHeaders.find ("\r\n", valueStart) - valueStart);
 }
 
-bool LocalHttpServer::sendAll (int connection, const std::string& data)
+bool LocalHttpServer::sendAll (SocketHandle connection, const std::string& data)
 {
     size_t sent = 0;
 
     while (sent < data.size() && !stopping)
     {
-        // MSG_NOSIGNAL: a client that gave up must not end the test run with SIGPIPE.
-        const auto n = ::send (connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        const auto n = sendSome (connection, data.data() + sent, data.size() - sent);
 
         if (n <= 0)
             return false;
@@ -284,8 +374,8 @@ RefusingAddress::RefusingAddress()
 
 RefusingAddress::~RefusingAddress()
 {
-    if (socketFd >= 0)
-        ::close (socketFd);
+    if (socketFd != kNoSocket)
+        closeSocket (socketFd);
 }
 
 juce::String RefusingAddress::url() const

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,6 +15,10 @@
 
 namespace UpdateTests
 {
+// A socket: a descriptor on POSIX systems, a handle on Windows; both fit.
+using SocketHandle = std::intptr_t;
+constexpr SocketHandle kNoSocket = -1;
+
 struct Reply
 {
     enum class Kind
@@ -56,15 +61,15 @@ public:
 
 private:
     void serve();
-    void answer (int connection);
-    bool readRequest (int connection, std::string& path);
+    void answer (SocketHandle connection);
+    bool readRequest (SocketHandle connection, std::string& path);
     void keepHeaders (const std::string& request);
-    bool sendAll (int connection, const std::string& data);
+    bool sendAll (SocketHandle connection, const std::string& data);
     bool pauseUnlessStopped (int ms) const;
 
     Handler handler;
     const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
-    int listener = -1;
+    SocketHandle listener = kNoSocket;
     int port = 0;
     std::atomic<bool> stopping{ false };
     std::atomic<int> requests{ 0 };
@@ -84,7 +89,7 @@ public:
     juce::String url() const;
 
 private:
-    int socketFd = -1; // bound but never listening, so no one else takes the port meanwhile
+    SocketHandle socketFd = kNoSocket; // bound but never listening, so no one else takes the port meanwhile
     int port = 0;
 };
 }

@@ -77,6 +77,11 @@ std::string codecName (const ::testing::TestParamInfo<CodecCase>& info)
 {
     return info.param.name;
 }
+
+[[maybe_unused]] void PrintTo (const CodecCase& codec, std::ostream* os)
+{
+    *os << codec.name;
+}
 }
 
 TEST_P (ImageCodec, WritesAndReadsBackThePicture)

@@ -33,18 +33,21 @@ set (TOLVIN_HOSTING_BASE_DEFINITIONS
      JUCE_WEB_BROWSER=0
      JUCE_USE_CURL=0
      JUCE_DISPLAY_SPLASH_SCREEN=0
-     JUCE_REPORT_APP_USAGE=0)
+     JUCE_REPORT_APP_USAGE=0
+     # The hosted renders read their references as WAV; no other codec is needed.
+     JUCE_USE_FLAC=0
+     JUCE_USE_OGGVORBIS=0)
+
+# The allocation guard replaces the global allocation functions of whichever executable links it.
+add_library (tolvin_allocation_guard OBJECT tests/common/AllocationGuard.cpp)
+target_include_directories (tolvin_allocation_guard PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+tolvin_our_sources (tests/common/AllocationGuard.cpp)
 
 # Windows: the areas that run under Wine and need no display (cmake/WindowsTests.cmake).
 if (MINGW)
     include (WindowsTests)
     return ()
 endif ()
-
-# The allocation guard replaces the global allocation functions of whichever executable links it.
-add_library (tolvin_allocation_guard OBJECT tests/common/AllocationGuard.cpp)
-target_include_directories (tolvin_allocation_guard PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-tolvin_our_sources (tests/common/AllocationGuard.cpp)
 
 set (TOLVIN_SPECIAL_TEST_DIRS common host fuzz)
 # The allocation guard replaces the global operator new and delete, which

@@ -17,10 +17,11 @@ find_package (ZLIB REQUIRED)
 find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
 
-# Static runtimes: the binaries need no MinGW DLL beside them, only the system's own.
+# For a target that compiles the framework's modules (and everything linking it): the image and zlib
+# libraries, and static runtimes, so the binaries need no MinGW DLL beside them, only the system's own.
 function (tolvin_windows_system_libraries target)
     target_link_libraries (${target} PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
     target_include_directories (${target} SYSTEM PRIVATE "${TOLVIN_WINDOWS_LIBRARIES}/include")
     target_compile_definitions (${target} PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
-    target_link_options (${target} INTERFACE -static -static-libgcc -static-libstdc++)
+    target_link_options (${target} PUBLIC -static -static-libgcc -static-libstdc++)
 endfunction ()

@@ -39,11 +39,8 @@ set (hostDir "${CMAKE_CURRENT_SOURCE_DIR}/tests/host")
 set (hostSources "${hostDir}/HostMain.cpp" "${hostDir}/HostSupport.cpp" "${hostDir}/PluginHostTests.cpp"
                  "${hostDir}/HostedRenderTests.cpp" "${hostDir}/HostedRealtimeTests.cpp")
 
-# The allocation guard counts the heap use of this executable and of the plug-ins it loads; the probe
-# is a module that allocates in its process call, which the guard must see.
-add_library (tolvin_allocation_guard OBJECT tests/common/AllocationGuard.cpp)
-target_include_directories (tolvin_allocation_guard PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-tolvin_our_sources (tests/common/AllocationGuard.cpp)
+# The allocation guard (cmake/Tests.cmake) counts the heap use of this executable and of the plug-ins
+# it loads; the probe is a module that allocates in its process call, which the guard must see.
 add_library (tolvin_allocating_probe MODULE "${hostDir}/probe/AllocatingProbe.cpp")
 target_link_options (tolvin_allocating_probe PRIVATE -static -static-libgcc -static-libstdc++)
 tolvin_our_sources ("${hostDir}/probe/AllocatingProbe.cpp")
@@ -56,15 +53,12 @@ target_compile_definitions (tolvin_host_tests
     PRIVATE
         ${TOLVIN_HOSTING_BASE_DEFINITIONS}
         JUCE_PLUGINHOST_LV2=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
         TOLVIN_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:TheTolvin_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         TOLVIN_COMPANY_NAME="${ORVANE_COMPANY_NAME}"
         TOLVIN_ALLOCATING_PROBE="$<TARGET_FILE:tolvin_allocating_probe>")
 target_link_libraries (tolvin_host_tests
     PRIVATE juce::juce_audio_processors juce::juce_audio_formats juce::juce_recommended_config_flags
-            tolvin_allocation_guard GTest::gtest PNG::PNG JPEG::JPEG ZLIB::ZLIB psapi)
-target_include_directories (tolvin_host_tests SYSTEM PRIVATE "${TOLVIN_WINDOWS_LIBRARIES}/include")
-target_link_options (tolvin_host_tests PRIVATE -static -static-libgcc -static-libstdc++)
+            tolvin_allocation_guard GTest::gtest psapi)
+tolvin_windows_system_libraries (tolvin_host_tests)
 # Editors are judged by the Standalone's run on an X server (scripts/windows-standalone.sh).
 tolvin_windows_test (windows.host host tolvin_host_tests "--gtest_filter=-*HostedEditor*")

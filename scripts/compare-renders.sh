@@ -9,7 +9,7 @@ set -eu
 WORK=${1:?usage: compare-renders.sh <work dir> <reference renderer> <renderer under test>}
 REFERENCE=$2
 CANDIDATE=$3
-PRESETS=5
+PRESETS=$($REFERENCE --list-presets --format tsv | tail -n +2 | wc -l)
 
 # Made once, so both renderers read the same.
 "$(dirname "$0")/render-inputs.sh" "$WORK"

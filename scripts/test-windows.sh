@@ -13,11 +13,9 @@ JOBS=${JOBS:-$(nproc)}
 RENDER="$NATIVE/tools/render/tolvin-render"
 STANDALONE="$TREE/TheTolvin_artefacts/RelWithDebInfo/Standalone/The Tolvin.exe"
 . "$ROOT/scripts/wine-env.sh"
-export WINEPREFIX="$TREE/wine-prefix" # the tests' own (cmake/WindowsTests.cmake)
+export WINEPREFIX="$TREE/wine-prefix" # made by the tests' fixture (cmake/WindowsTests.cmake)
 
 [ -x "$RENDER" ] || { echo "test-windows: no renderer at $RENDER (make build)" >&2; exit 1; }
-
-"$ROOT/scripts/wine-prefix.sh" "$WINEPREFIX"
 
 # The references: each factory preset's saved state and its renders by this machine's renderer.
 export TOLVIN_REFERENCE_RENDERS="$WIN/reference-renders"

@@ -45,12 +45,7 @@ start_private_xvfb
 "$WINE" "$app" >"$log" 2>&1 &
 app_pid=$!
 
-for _ in $(seq $((kStartSeconds * 10))); do
-    window_shown "$kTitle" && break
-    kill -0 "$app_pid" 2>/dev/null || { show_log; fail "the app ended before showing its window"; }
-    sleep 0.1
-done
-window_shown "$kTitle" || { xwininfo -root -tree >&2 || true; show_log; fail "no window titled \"$kTitle\" appeared"; }
+await_window "$kTitle" "$app_pid" "$kStartSeconds" || { show_log; fail "the app's window never showed"; }
 sleep "$kSettleSeconds"
 id=$(window_id "$kTitle")
 xwininfo -id "$id" | grep -E "Width|Height|Map State"
@@ -60,11 +55,7 @@ echo "window captured: $png ($(identify -format '%wx%h' "$png"))"
 
 # What the window's close button sends: WM_CLOSE, through Wine's own taskkill (without /f).
 "$WINE" taskkill /im "$(basename "$app")" >/dev/null 2>&1 || fail "taskkill could not reach the app"
-for _ in $(seq $((kQuitSeconds * 10))); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && { show_log; fail "the app did not quit within $kQuitSeconds s"; }
+await_exit "$app_pid" "$kQuitSeconds" || { show_log; fail "the app did not quit within $kQuitSeconds s"; }
 status=0
 wait "$app_pid" || status=$?
 app_pid=""

@@ -39,22 +39,13 @@ mkdir "$work/home"
 HOME="$work/home" "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-for _ in $(seq $((kStartSeconds * 10))); do
-    window_shown "$kTitle" && break
-    kill -0 "$app_pid" 2>/dev/null || { show_log; fail "the app ended before showing its window"; }
-    sleep 0.1
-done
-window_shown "$kTitle" || { xwininfo -root -tree >&2 || true; show_log; fail "no window titled \"$kTitle\" appeared"; }
+await_window "$kTitle" "$app_pid" "$kStartSeconds" || { show_log; fail "the app's window never showed"; }
 xwininfo -id "$(window_id "$kTitle")" | grep -E "Width|Height|Map State"
 
 # The framework quits a Standalone app on SIGINT through its normal shutdown path. SIGTERM is not
 # handled and would simply kill the process.
 kill -INT "$app_pid"
-for _ in $(seq $((kQuitSeconds * 10))); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && { show_log; fail "the app did not quit within $kQuitSeconds s"; }
+await_exit "$app_pid" "$kQuitSeconds" || { show_log; fail "the app did not quit within $kQuitSeconds s"; }
 
 status=0
 wait "$app_pid" || status=$?

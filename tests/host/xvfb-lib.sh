@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that need a display: a private X server reachable only through its local
 # socket. start_private_xvfb sets DISPLAY and xvfb_pid; stop_private_xvfb ends the server;
-# window_id and window_shown find a top-level window by its title.
+# window_id and window_shown find a top-level window by its title; await_window and await_exit wait
+# on an app's process.
 #
 # Display numbers come from a high range, never :0: the framework connects to :0 when DISPLAY is
 # unset, so a server there would be picked up by every headless test running beside this one, and
@@ -70,4 +71,33 @@ window_shown()
     id=$(window_id "$1") && [ -n "$id" ] || return 1
     info=$(xwininfo -id "$id" 2>/dev/null) || return 1
     grep -q "Map State: IsViewable" <<<"$info"
+}
+
+# Waits up to $3 seconds for process $2 to show the window titled $1; when it does not, says why
+# on stderr (with the window tree when the time ran out) and fails.
+await_window()
+{
+    local title=$1 pid=$2 seconds=$3
+    for _ in $(seq $((seconds * 10))); do
+        window_shown "$title" && return 0
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "the app ended before showing its window" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    window_shown "$title" && return 0
+    xwininfo -root -tree >&2 || true
+    echo "no window titled \"$title\" appeared within $seconds s" >&2
+    return 1
+}
+
+# Waits up to $2 seconds for process $1 to end; true once it has.
+await_exit()
+{
+    for _ in $(seq $(($2 * 10))); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    ! kill -0 "$1" 2>/dev/null
 }

@@ -14,6 +14,7 @@ namespace
 {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
+constexpr int kJpegTolerance = 8; // lossy even at its best quality, but only by rounding on a smooth picture
 
 struct CodecCase
 {
@@ -21,14 +22,10 @@ struct CodecCase
     std::function<std::unique_ptr<juce::ImageFileFormat>()> makeFormat;
     std::vector<juce::uint8> signature; // the file's first bytes
     int tolerance;                      // largest change of a channel value, 0 to 255
-    // Debian's framework package ends a PNG error by jumping back into its error callback after that
-    // has returned: corrupt PNG data hangs (Linux) or crashes (Windows). The plug-in decodes only
-    // its own embedded PNG, so that path is left as it is and not exercised here.
-    bool survivesCorruptData;
 };
 
 const CodecCase kCodecs[] = {
-    { "PNG", [] { return std::make_unique<juce::PNGImageFormat>(); }, { 0x89, 'P', 'N', 'G' }, 0, false },
+    { "PNG", [] { return std::make_unique<juce::PNGImageFormat>(); }, { 0x89, 'P', 'N', 'G' }, 0 },
     { "JPEG",
       []
       {
@@ -37,8 +34,7 @@ const CodecCase kCodecs[] = {
           return jpeg;
       },
       { 0xff, 0xd8, 0xff },
-      8, // lossy even at its best quality, but only by rounding on a smooth picture
-      true },
+      kJpegTolerance },
 };
 
 // Smooth ramps in each channel, so a lossy codec stays close and any swap or shift of rows shows.
@@ -106,21 +102,39 @@ TEST_P (ImageCodec, WritesAndReadsBackThePicture)
     EXPECT_LE (largestChange (original, decoded), GetParam().tolerance);
 }
 
-TEST_P (ImageCodec, RefusesDataCutShort)
+TEST_P (ImageCodec, ClaimsOnlyItsOwnData)
 {
-    if (!GetParam().survivesCorruptData)
-        GTEST_SKIP() << "the framework package's " << GetParam().name
-                     << " reader cannot recover from corrupt data";
-
     auto format = GetParam().makeFormat();
+
+    for (const auto& other : kCodecs)
+    {
+        SCOPED_TRACE (std::string ("data written as ") + other.name);
+        juce::MemoryOutputStream written;
+        ASSERT_TRUE (other.makeFormat()->writeImageToStream (picture(), written));
+
+        juce::MemoryInputStream whole (written.getData(), written.getDataSize(), false);
+        EXPECT_EQ (format->canUnderstand (whole), std::string (other.name) == GetParam().name);
+
+        // Cut inside the signature: not enough to be sure of anything.
+        juce::MemoryInputStream cut (written.getData(), other.signature.size() - 1, false);
+        EXPECT_FALSE (format->canUnderstand (cut));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Codecs, ImageCodec, ::testing::ValuesIn (kCodecs), codecName);
+
+// JPEG only: Debian's framework package ends a PNG error by jumping back into its error callback
+// after that has returned, so corrupt PNG data hangs (Linux) or crashes (Windows). The plug-in decodes
+// only its own embedded PNG, and that fault is left as it is (docs/framework-fixes.md).
+TEST (JpegReader, GivesUpOnDataCutShort)
+{
+    juce::JPEGImageFormat jpeg;
     juce::MemoryOutputStream written;
-    ASSERT_TRUE (format->writeImageToStream (picture(), written));
+    ASSERT_TRUE (jpeg.writeImageToStream (picture(), written));
 
     // The header alone: the decoder must give up without reading past the end.
     constexpr size_t kKept = 32;
     juce::MemoryInputStream truncated (written.getData(), kKept, false);
-    const auto decoded = format->decodeImage (truncated);
-    EXPECT_FALSE (decoded.isValid() && largestChange (picture(), decoded) <= GetParam().tolerance);
+    const auto decoded = jpeg.decodeImage (truncated);
+    EXPECT_FALSE (decoded.isValid() && largestChange (picture(), decoded) <= kJpegTolerance);
 }
-
-INSTANTIATE_TEST_SUITE_P (Codecs, ImageCodec, ::testing::ValuesIn (kCodecs), codecName);

@@ -5,38 +5,62 @@
 # says when each one can go.
 set (TOLVIN_FRAMEWORK_FIXES_DIR "${CMAKE_BINARY_DIR}/framework-fixes")
 
-# tolvin_fixed_framework_copy (<file below the modules folder> <text to replace> <replacement>
-#                              <reason>)
-# Writes a copy of the file with the text replaced, at the same path below
+# tolvin_fixed_framework_copy (<file below the modules folder>
+#                              FIX <reason> <text to replace> <replacement> [FIX …])
+# Writes a copy of the file with each text replaced in turn, at the same path below
 # TOLVIN_FRAMEWORK_FIXES_DIR; written only when it differs, so a new configure rebuilds nothing.
-function (tolvin_fixed_framework_copy file before after reason)
+function (tolvin_fixed_framework_copy file)
     set (original "${TOLVIN_JUCE_MODULES_DIR}/${file}")
     if (NOT EXISTS "${original}")
-        message (FATAL_ERROR "Framework fix (${reason}): ${original} does not exist")
+        message (FATAL_ERROR "Framework fix: ${original} does not exist")
     endif ()
 
     set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
     file (READ "${original}" text)
-    string (LENGTH "${before}" beforeLength)
-    set (rest "${text}")
+
+    # Arguments one by one (ARGVn): the texts hold semicolons, which a list would split at.
+    math (EXPR last "${ARGC} - 1")
+    if (last LESS 4)
+        message (FATAL_ERROR "tolvin_fixed_framework_copy: no FIX given for ${file}")
+    endif ()
+    foreach (fixAt RANGE 1 ${last} 4)
+        math (EXPR reasonAt "${fixAt} + 1")
+        math (EXPR beforeAt "${fixAt} + 2")
+        math (EXPR afterAt "${fixAt} + 3")
+        if (NOT ARGV${fixAt} STREQUAL "FIX" OR afterAt GREATER last)
+            message (FATAL_ERROR "tolvin_fixed_framework_copy: expected FIX <reason> <before> <after>")
+        endif ()
+        set (reason "${ARGV${reasonAt}}")
+        set (before "${ARGV${beforeAt}}")
+        tolvin_count_occurrences (text before found)
+        if (NOT found EQUAL 1)
+            message (FATAL_ERROR "Framework fix (${reason}): expected the text '${before}' exactly once in "
+                                 "${original}, found it ${found} times. Check whether this framework "
+                                 "version still needs the fix (docs/framework-fixes.md).")
+        endif ()
+        string (REPLACE "${before}" "${ARGV${afterAt}}" text "${text}")
+        message (STATUS "Framework fix: ${reason}")
+    endforeach ()
+
+    tolvin_framework_copy ("${file}" "${text}")
+endfunction ()
+
+# Sets `result` to how often the text in variable `needleVariable` occurs, without overlaps, in the
+# text in variable `textVariable`. (Passed by name: the texts hold semicolons.)
+function (tolvin_count_occurrences textVariable needleVariable result)
+    string (LENGTH "${${needleVariable}}" needleLength)
+    set (rest "${${textVariable}}")
     set (found 0)
     while (TRUE)
-        string (FIND "${rest}" "${before}" at)
+        string (FIND "${rest}" "${${needleVariable}}" at)
         if (at EQUAL -1)
             break ()
         endif ()
         math (EXPR found "${found} + 1")
-        math (EXPR at "${at} + ${beforeLength}")
+        math (EXPR at "${at} + ${needleLength}")
         string (SUBSTRING "${rest}" ${at} -1 rest)
     endwhile ()
-    if (NOT found EQUAL 1)
-        message (FATAL_ERROR "Framework fix (${reason}): expected the text '${before}' exactly once in "
-                             "${original}, found it ${found} times. Check whether this framework "
-                             "version still needs the fix (docs/framework-fixes.md).")
-    endif ()
-    string (REPLACE "${before}" "${after}" fixed "${text}")
-    tolvin_framework_copy ("${file}" "${fixed}")
-    message (STATUS "Framework fix: ${reason}")
+    set (${result} ${found} PARENT_SCOPE)
 endfunction ()
 
 # A copy of a framework file with the given content, for files that must sit beside a fixed one.
@@ -61,9 +85,9 @@ endif ()
 # module path, so the fixed copy goes ahead of the framework on the VST3 target's include path.
 if (TARGET TheTolvin_VST3)
     tolvin_fixed_framework_copy (juce_audio_processors/format_types/juce_VST3Common.h
-        "const auto mapping = map[busIndex];"
-        "const auto& mapping = map[busIndex];"
-        "VST3 wrapper: no channel-mapping copy per block")
+        FIX "VST3 wrapper: no channel-mapping copy per block"
+            "const auto mapping = map[busIndex];"
+            "const auto& mapping = map[busIndex];")
     target_include_directories (TheTolvin_VST3 BEFORE PRIVATE "${TOLVIN_FRAMEWORK_FIXES_DIR}")
 endif ()
 
@@ -75,9 +99,55 @@ endif ()
 if (TARGET TheTolvin_LV2)
     set (lv2Wrapper juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
     tolvin_fixed_framework_copy (juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
-        "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), true, false, true);"
-        "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);"
-        "LV2 wrapper: no reallocation when a block is longer than the last")
+        FIX "LV2 wrapper: no reallocation when a block is longer than the last"
+            "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), true, false, true);"
+            "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);"
+        # The Turtle the bundle's manifest helper writes, below: the factory presets in place of one
+        # blank program preset, and statements the LV2 schemas accept (sord_validate).
+        FIX "LV2 Turtle: the writer sees the factory presets"
+            [==[#include <fstream>
+]==]
+            [==[#include <fstream>
+
+#include "processor/Lv2Presets.h"
+]==]
+        FIX "LV2 Turtle: the factory presets, in presets.ttl, instead of one blank program preset"
+            [==[        for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)
+        {
+            os << "<" << getPresetUri (i) << ">\n"
+                  "\ta pset:Preset ;\n"
+                  "\tlv2:appliesTo <" JucePlugin_LV2URI "> ;\n"
+                  "\trdfs:label \"" << proc.getProgramName (i) << "\" ;\n"
+                  "\tstate:state [ <" << JucePluginLV2UriProgram << "> \"" << i << "\"^^xsd:int ; ] .\n"
+                  "\n";
+        }
+]==]
+            [==[        if (const auto presets = ::Tolvin::Lv2Presets::write (libraryPath.getParentDirectory(),
+                                                              JucePlugin_LV2URI, os); ! presets)
+            return presets;
+]==]
+        FIX "LV2 Turtle: the plug-in is a doap:Project, which its maintainer and release describe"
+            [==["\tdoap:name \"" JucePlugin_Name "\" ;\n"]==]
+            [==["\ta doap:Project ;\n"
+              "\tdoap:name \"" JucePlugin_Name "\" ;\n"]==]
+        FIX "LV2 Turtle: the maker's e-mail as a mailto: address, not a file in the bundle"
+            [==["\t\tfoaf:mbox <" JucePlugin_ManufacturerEmail "> ;\n"]==]
+            [==["\t\tfoaf:mbox <mailto:" JucePlugin_ManufacturerEmail "> ;\n"]==]
+        FIX "LV2 Turtle: ui:noUserResize is a feature, not extension data"
+            [==["\t\tui:noUserResize ,\n" // resize and noUserResize are always present in the extension data array
+]==]
+            [==[ // ui:noUserResize is a feature, not extension data (it is offered as one below)
+]==]
+        FIX "LV2 Turtle: port properties only on ports; a parameter that is a switch says so by its range"
+            [==["\tlv2:portProperty lv2:enumeration " << (param.isBoolean() ? ", lv2:toggled " : "") << ";\n"]==]
+            ""
+        FIX "LV2 Turtle: a switch parameter ranges over atom:Bool"
+            [==["\trdfs:range atom:Float ;\n"]==]
+            [==["\trdfs:range " << (param.isBoolean() ? "atom:Bool" : "atom:Float") << " ;\n"]==]
+        FIX "LV2 Turtle: opts:interface is extension data, not a feature"
+            [==["\t\t" << resizeFeatureString << " ,\n"
+              "\t\topts:interface ,\n"]==]
+            [==["\t\t" << resizeFeatureString << " ,\n"]==])
     file (READ "${TOLVIN_JUCE_MODULES_DIR}/${lv2Wrapper}" wrapperSource)
     tolvin_framework_copy (${lv2Wrapper} "${wrapperSource}")
 

@@ -47,6 +47,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The current state as a preset's document: the saved state without Bypass, marked so that a
+    // restore leaves Bypass alone (Tolvin::StateDocument::presetKind). For hosts that keep presets
+    // as saved states.
+    void getPresetStateInformation (juce::MemoryBlock& destData);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Preset interface of the editor; message thread.
@@ -65,6 +70,7 @@ public:
 private:
     Tolvin::DriftPipeline::Params readParams() const noexcept;
     void processWithPipeline (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
+    void writeState (juce::MemoryBlock& destData, bool asPreset);
 
     Tolvin::DriftPipeline driftPipeline;
 

@@ -13,6 +13,8 @@ const juce::String kStateVersionAttribute{ "stateVersion" };
 const juce::String kPresetIndexAttribute{ "presetIndex" };
 const juce::String kIdAttribute{ "id" };
 const juce::String kValueAttribute{ "value" };
+const juce::String kKindAttribute{ Tolvin::StateDocument::kindAttribute };
+const juce::String kPresetKind{ Tolvin::StateDocument::presetKind };
 constexpr int kStateVersion = 1;
 constexpr int kNoPreset = -1;
 
@@ -50,12 +52,27 @@ float restoredValue (const juce::XmlElement& root, const juce::RangedAudioParame
 
 void TheTolvinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeState (destData, false);
+}
+
+void TheTolvinAudioProcessor::getPresetStateInformation (juce::MemoryBlock& destData)
+{
+    writeState (destData, true);
+}
+
+void TheTolvinAudioProcessor::writeState (juce::MemoryBlock& destData, bool asPreset)
+{
     juce::XmlElement root (kRootTag);
     root.setAttribute (kStateVersionAttribute, kStateVersion);
     root.setAttribute (kPresetIndexAttribute, currentPresetIndex.load());
+    if (asPreset)
+        root.setAttribute (kKindAttribute, kPresetKind);
 
     for (const auto& id : Tolvin::allParameterIDs())
     {
+        if (asPreset && id == Tolvin::ParamIDs::bypass)
+            continue;
+
         if (auto* parameter = apvts.getParameter (id))
         {
             auto* entry = root.createNewChildElement (kParamTag);
@@ -75,10 +92,18 @@ void TheTolvinAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (xml == nullptr)
         return;
 
+    // A preset never touches Bypass, whichever way it arrives.
+    const bool leavesBypass = xml->getStringAttribute (kKindAttribute) == kPresetKind;
+
     for (const auto& id : Tolvin::allParameterIDs())
+    {
+        if (leavesBypass && id == Tolvin::ParamIDs::bypass)
+            continue;
+
         if (auto* parameter = apvts.getParameter (id))
             parameter->setValueNotifyingHost (
                 parameter->convertTo0to1 (restoredValue (*xml, *parameter, id)));
+    }
 
     const auto index = xml->getIntAttribute (kPresetIndexAttribute, 0);
     currentPresetIndex.store (juce::jlimit (kNoPreset, Tolvin::kNumFactoryPresets - 1, index));

@@ -9,6 +9,12 @@ namespace Tolvin::StateDocument
 {
 inline constexpr const char* rootTag = "TheTolvinState";
 
+// A factory preset's document (the LV2 bundle's presets) carries the root attribute kindAttribute
+// set to presetKind: it holds the six sound parameters and the preset index, and restoring it leaves
+// Bypass as it is, as recalling the preset does. Saved projects never carry it.
+inline constexpr const char* kindAttribute = "kind";
+inline constexpr const char* presetKind = "preset";
+
 // The document held in a block of saved bytes, or nothing. The text ends at the first zero byte or
 // at the size, whichever comes first. Refused, each for a reason of its own:
 // - no bytes: null data, or a size of 0 or less (a negative size would have the framework read

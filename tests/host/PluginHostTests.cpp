@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <span>
 
@@ -48,11 +49,12 @@ constexpr ParameterView kVst3Parameters[] = {
 };
 
 // LV2 parameters carry a range but no text function, no unit and no order: the host prints the
-// number itself, shows the choice labels from the Turtle, and lists the "enabled" port (the host's
-// bypass) first, then the parameters sorted by URI.
+// number itself (switches as On and Off, from their boolean range; the framework's host names a
+// choice only from a port property, which LV2 allows on ports alone), and lists the "enabled" port
+// (the host's bypass) first, then the parameters sorted by URI.
 [[maybe_unused]] constexpr ParameterView kLv2Parameters[] = {
     { "Bypass", "Off", "" }, { "Bypass", "Off", "" }, { "Drift", "30", "" },   { "Flutter", "15", "" },
-    { "Mix", "100", "" },    { "Mode", "Vinyl", "" }, { "Speed", "0.55", "" }, { "Width", "15", "" },
+    { "Mix", "100", "" },    { "Mode", "1", "" },     { "Speed", "0.55", "" }, { "Width", "15", "" },
 };
 
 struct LayoutCase
@@ -554,4 +556,215 @@ TEST_P (HostedEditor, OpensAndClosesRepeatedly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::ValuesIn (kFormats), formatName);
+
+//==============================================================================
+#if JUCE_PLUGINHOST_LV2
+// The factory presets as an LV2 host offers them: its program list. Written out here from the preset
+// table the product documents, so that the bundle is checked against it rather than against itself.
+struct FactoryPresetView
+{
+    const char* name;
+    float mode; // 0 Tape, 1 Vinyl
+    float drift, speed, flutter, width, mix;
+};
+
+constexpr FactoryPresetView kFactoryPresets[] = {
+    { "Default Vinyl", 1.0f, 30.0f, 0.55f, 15.0f, 15.0f, 100.0f },
+    { "Gentle Tape", 0.0f, 16.0f, 0.28f, 4.0f, 10.0f, 100.0f },
+    { "Slow Deep", 0.0f, 70.0f, 0.12f, 15.0f, 60.0f, 100.0f },
+    { "Fast Vinyl", 1.0f, 25.0f, 2.0f, 30.0f, 30.0f, 100.0f },
+    { "Broken Transmission", 1.0f, 85.0f, 1.2f, 70.0f, 65.0f, 100.0f },
+};
+
+// A recalled preset still counts as unedited within these (its values pass through the parameters'
+// normalised ranges and their snapping).
+constexpr float kPercentTolerance = 0.05f;
+constexpr float kRateToleranceHz = 0.005f;
+
+struct ExpectedValue
+{
+    const char* name; // as the host shows the parameter, and its ID in the saved document
+    const char* id;
+    float FactoryPresetView::*value;
+    float tolerance;
+};
+
+constexpr ExpectedValue kPresetValues[] = {
+    { "Mode", "driftMode", &FactoryPresetView::mode, 0.0f },
+    { "Drift", "driftAmount", &FactoryPresetView::drift, kPercentTolerance },
+    { "Speed", "driftRateHz", &FactoryPresetView::speed, kRateToleranceHz },
+    { "Flutter", "driftFlutter", &FactoryPresetView::flutter, kPercentTolerance },
+    { "Width", "driftStereo", &FactoryPresetView::width, kPercentTolerance },
+    { "Mix", "driftMix", &FactoryPresetView::mix, kPercentTolerance },
+};
+
+// The plug-in's own saved document inside an LV2 state written as Turtle (what the framework's host
+// saves, or jalv writes to state.ttl): the plug-in's LV2 wrapper stores it, encoded, as the text of
+// its StateString property. Null when there is none.
+std::unique_ptr<juce::XmlElement> documentInLv2State (const juce::String& turtle)
+{
+    const auto afterProperty = turtle.fromFirstOccurrenceOf (":StateString>", false, false).trimStart();
+    if (!afterProperty.startsWithChar ('"'))
+        return {};
+
+    juce::MemoryBlock document;
+    if (!document.fromBase64Encoding (afterProperty.substring (1).upToFirstOccurrenceOf ("\"", false, false)))
+        return {};
+    return juce::parseXML (document.toString());
+}
+
+float documentValue (const juce::XmlElement& document, const juce::String& id)
+{
+    for (auto* entry : document.getChildWithTagNameIterator ("PARAM"))
+        if (entry->getStringAttribute ("id") == id)
+            return static_cast<float> (entry->getDoubleAttribute ("value"));
+    ADD_FAILURE() << "no value for " << id;
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+// The saved document holds the preset's index (the editor's strip shows its name, unmarked, when
+// the values match) and every one of its values.
+void expectDocumentOfPreset (const juce::XmlElement* document, int index)
+{
+    ASSERT_NE (document, nullptr) << "no document of the plug-in in the saved state";
+    EXPECT_EQ (document->getIntAttribute ("presetIndex", -2), index);
+    const auto& preset = kFactoryPresets[index];
+    for (const auto& v : kPresetValues)
+        EXPECT_NEAR (documentValue (*document, v.id), preset.*v.value, v.tolerance) << v.name;
+}
+
+// The plug-in's own Bypass parameter: LV2 hosts also list their "enabled" port under that name.
+juce::AudioProcessorParameter& pluginBypass (juce::AudioPluginInstance& instance)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (1024) == "Bypass" && p != instance.getBypassParameter())
+            return *p;
+    ADD_FAILURE() << "no Bypass parameter of the plug-in's own";
+    return *instance.getBypassParameter();
+}
+
+class HostedLv2Presets : public ::testing::Test
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        return HostSupport::load (*format, TOLVIN_LV2_URI, kSampleRate, kBlockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format = HostSupport::makeLv2();
+};
+
+// LV2 gives presets no order (hosts sort them as they like), so they are found by name.
+int programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName (i) == name)
+            return i;
+    ADD_FAILURE() << "no preset named " << name;
+    return -1;
+}
+
+TEST_F (HostedLv2Presets, AreExactlyTheFactoryPresetsByName)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    juce::StringArray listed, expected;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        listed.add (instance->getProgramName (i));
+    for (const auto& preset : kFactoryPresets)
+        expected.add (preset.name);
+    listed.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (listed, expected);
+}
+
+TEST_F (HostedLv2Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
+{
+    // A preset never touches Bypass, however the user switched it.
+    const struct
+    {
+        const char* bypassedBy;
+        std::function<juce::AudioProcessorParameter*(juce::AudioPluginInstance&)> bypass;
+    } cases[] = {
+        { "nothing", [] (juce::AudioPluginInstance&) { return nullptr; } },
+        { "the plug-in's switch", [] (juce::AudioPluginInstance& i) { return &pluginBypass (i); } },
+        { "the host", [] (juce::AudioPluginInstance& i) { return i.getBypassParameter(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("bypassed by ") + c.bypassedBy);
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        Session session (*instance, kSampleRate);
+
+        auto* bypass = c.bypass (*instance);
+        if (bypass != nullptr)
+            setThroughHost (*bypass, 1.0f);
+        session.runSilence (kBlockSize);
+        const auto bypassText = bypass != nullptr ? "On" : "Off";
+
+        // Each recall moves away from the one before, so a recall that did nothing shows.
+        for (int step = 1; step <= static_cast<int> (std::size (kFactoryPresets)); ++step)
+        {
+            const auto index = step % static_cast<int> (std::size (kFactoryPresets));
+            const auto& preset = kFactoryPresets[index];
+            SCOPED_TRACE (preset.name);
+
+            const auto program = programNamed (*instance, preset.name);
+            ASSERT_GE (program, 0);
+            instance->setCurrentProgram (program);
+            const auto arrived = [&]
+            {
+                return std::all_of (
+                    std::begin (kPresetValues), std::end (kPresetValues),
+                    [&] (const ExpectedValue& v)
+                    {
+                        const auto shown = parameterNamed (*instance, v.name).getCurrentValueAsText();
+                        return std::abs (shown.getFloatValue() - preset.*v.value) <= v.tolerance;
+                    });
+            };
+            waitUntil (
+                [&]
+                {
+                    session.runSilence (kBlockSize);
+                    return arrived();
+                });
+
+            EXPECT_TRUE (arrived()) << "the preset's values never reached the host";
+            EXPECT_EQ (instance->getCurrentProgram(), program);
+            EXPECT_EQ (pluginBypass (*instance).getCurrentValueAsText(), bypassText);
+            EXPECT_EQ (instance->getBypassParameter()->getCurrentValueAsText(),
+                       bypass == instance->getBypassParameter() ? "On" : "Off");
+
+            juce::MemoryBlock saved;
+            instance->getStateInformation (saved);
+            const auto document = documentInLv2State (saved.toString());
+            expectDocumentOfPreset (document.get(), index);
+            if (document != nullptr)
+            {
+                EXPECT_EQ (documentValue (*document, "bypass"), bypass != nullptr ? 1.0f : 0.0f);
+            }
+        }
+    }
+}
+
+// Run by jalv-gtk3.sh, not by CTest directly: the state jalv.gtk3 saved after starting with a factory
+// preset (TOLVIN_JALV_STATE, its state.ttl) holds that preset (TOLVIN_JALV_PRESET, its index).
+TEST (JalvSavedState, HoldsTheRecalledPreset)
+{
+    const auto* stateFile = std::getenv ("TOLVIN_JALV_STATE");
+    const auto* presetIndex = std::getenv ("TOLVIN_JALV_PRESET");
+    if (stateFile == nullptr || presetIndex == nullptr)
+        GTEST_SKIP() << "needs TOLVIN_JALV_STATE and TOLVIN_JALV_PRESET (jalv-gtk3.sh)";
+
+    const auto index = juce::String (presetIndex).getIntValue();
+    ASSERT_TRUE (juce::isPositiveAndBelow (index, static_cast<int> (std::size (kFactoryPresets))));
+    const auto turtle = juce::File (stateFile).loadFileAsString();
+    ASSERT_TRUE (turtle.isNotEmpty()) << "nothing saved at " << stateFile;
+    const auto document = documentInLv2State (turtle);
+    expectDocumentOfPreset (document.get(), index);
+}
+#endif
 }

@@ -248,3 +248,57 @@ TEST (State, PresetIndexIsClampedIntoRange)
         EXPECT_EQ (p.currentPresetIndex.load(), c.expected);
     }
 }
+
+TEST (State, PresetDocumentsSetTheSoundAndThePresetButNeverBypass)
+{
+    // What the LV2 bundle's presets carry; a host restores them as whole states.
+    for (int index = 0; index < kNumFactoryPresets; ++index)
+    {
+        TheTolvinAudioProcessor source, recalled;
+        source.recallPreset (index);
+        recalled.recallPreset (index);
+        juce::MemoryBlock presetDocument;
+        source.getPresetStateInformation (presetDocument);
+
+        for (const auto bypass : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE ("preset " + std::to_string (index) + ", bypass " + std::to_string (bypass));
+            TheTolvinAudioProcessor p;
+            moveAwayFromDefaults (p);
+            setParameter (p, ParamIDs::bypass, bypass);
+            setParameter (recalled, ParamIDs::bypass, bypass);
+
+            p.setStateInformation (presetDocument.getData(), (int) presetDocument.getSize());
+            EXPECT_EQ (allValues (p), allValues (recalled));
+            EXPECT_EQ (p.currentPresetIndex.load(), index);
+            EXPECT_EQ (p.getCurrentPresetName(), tolvinPresets()[(size_t) index].name);
+            EXPECT_FALSE (p.isCurrentPresetModified());
+        }
+    }
+}
+
+TEST (State, OnlyADocumentMarkedAsAPresetLeavesBypass)
+{
+    // A saved project's document without a Bypass entry still means Bypass at its default.
+    struct Case
+    {
+        const char* attributes;
+        float expectedBypass;
+    };
+    const Case cases[] = {
+        { "presetIndex=\"1\" kind=\"preset\"", 1.0f },
+        { "presetIndex=\"1\"", 0.0f },
+        { "presetIndex=\"1\" kind=\"project\"", 0.0f },
+        { "presetIndex=\"1\" kind=\"Preset\"", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        TheTolvinAudioProcessor p;
+        setParameter (p, ParamIDs::bypass, 1.0f);
+        restore (p, document (c.attributes, param (ParamIDs::driftAmount, "44")));
+        EXPECT_EQ (valueOf (p, ParamIDs::bypass), c.expectedBypass);
+        EXPECT_NEAR (valueOf (p, ParamIDs::driftAmount), 44.0f, 1.0e-4f);
+        EXPECT_EQ (p.currentPresetIndex.load(), 1);
+    }
+}

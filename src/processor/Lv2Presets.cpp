@@ -1,0 +1,96 @@
+#include "processor/Lv2Presets.h"
+#include "processor/PluginProcessor.h"
+
+namespace Tolvin::Lv2Presets
+{
+namespace
+{
+    // The framework's LV2 wrapper joins its own URIs to the plug-in's with this, and reads a whole
+    // state, as its store wrote it, from the property named stateProperty.
+    constexpr const char* kUriSeparator = ":";
+    constexpr const char* kStateProperty = "StateString";
+    constexpr const char* kPresetStem = "preset";
+
+    // A Turtle string literal.
+    juce::String quoted (const juce::String& text)
+    {
+        return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+    }
+
+    juce::String iri (const juce::String& uri)
+    {
+        return "<" + uri + ">";
+    }
+
+    // The text the wrapper's state store would write for the preset's document.
+    juce::String presetState (int index)
+    {
+        TheTolvinAudioProcessor processor;
+        processor.recallPreset (index);
+        juce::MemoryBlock document;
+        processor.getPresetStateInformation (document);
+        return document.toBase64Encoding();
+    }
+
+    void writePrefixes (juce::OutputStream& out)
+    {
+        out << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+               "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+               "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+               "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n"
+               "\n";
+    }
+
+    // The wrapper's property is not in any schema, so the file defines it for validators.
+    void writeStateProperty (juce::OutputStream& out, const juce::String& stateProperty)
+    {
+        out << iri (stateProperty) << "\n"
+            << "\ta rdf:Property ;\n"
+               "\trdfs:label \"saved state\" ;\n"
+               "\trdfs:comment \"The plug-in's whole saved state, as its own state store writes it.\" ;\n"
+               "\trdfs:range xsd:string .\n"
+               "\n";
+    }
+}
+
+juce::String presetUri (const juce::String& pluginUri, int index)
+{
+    return pluginUri + kUriSeparator + kPresetStem + juce::String (index + 1);
+}
+
+juce::Result write (const juce::File& bundleFolder, const juce::String& pluginUri,
+                    juce::OutputStream& manifest)
+{
+    const auto file = bundleFolder.getChildFile (fileName);
+    juce::MemoryOutputStream presets;
+    writePrefixes (presets);
+    const auto stateProperty = pluginUri + kUriSeparator + kStateProperty;
+    writeStateProperty (presets, stateProperty);
+
+    const auto& table = tolvinPresets();
+    for (int i = 0; i < static_cast<int> (table.size()); ++i)
+    {
+        const auto uri = iri (presetUri (pluginUri, i));
+        manifest << uri << "\n"
+                 << "\ta pset:Preset ;\n"
+                 << "\tlv2:appliesTo " << iri (pluginUri) << " ;\n"
+                 << "\trdfs:seeAlso <" << fileName << "> .\n"
+                 << "\n";
+
+        presets << uri << "\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo " << iri (pluginUri) << " ;\n"
+                << "\trdfs:label " << quoted (table[static_cast<size_t> (i)].name) << " ;\n"
+                << "\tstate:state [\n"
+                << "\t\t" << iri (stateProperty) << " " << quoted (presetState (i)) << " ;\n"
+                << "\t] .\n"
+                << "\n";
+    }
+
+    if (!file.replaceWithData (presets.getData(), presets.getDataSize()))
+        return juce::Result::fail ("Cannot write " + file.getFullPathName());
+    return juce::Result::ok();
+}
+}

@@ -83,9 +83,10 @@ packages=(
     fonts-manrope                # stand-in typeface embedded when the house fonts are absent
     fonts-dejavu-core            # the platform's default sans and monospaced faces
     xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
+    xdotool                      # keys and clicks for a host's own menus (jalv.gtk3)
     lilv-utils sordi lv2-dev jalv jackd2 sox
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
-    dpkg-dev file desktop-file-utils help2man   # packaging (the renderer's manual page) and its check
+    dpkg-dev file desktop-file-utils help2man lintian   # packaging (the renderer's manual page) and its check
     clang-format clang-tidy      # the formatting check in make test, and make lint
 )
 

@@ -6,9 +6,7 @@ set -euo pipefail
 
 bundle=$1
 uri=$2
-readonly kSampleRate=48000
-readonly kPeriod=512
-readonly kLatency=2040     # 40 + 2000 × 48000 / 48000
+readonly kLatency=2040     # 40 + 2000 × 48000 / 48000, at the server's rate
 readonly kWaitSeconds=20
 readonly kRunSeconds=1
 
@@ -16,22 +14,23 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -d "$bundle" ] || fail "no bundle at $bundle (build TheTolvin_LV2 first)"
 
+# shellcheck source=jack-lib.sh
+source "$(dirname "$0")/jack-lib.sh"
+
 work=$(mktemp -d)
-jackd_pid=""
 jalv_pid=""
 
 # Whatever happens, no server or client outlives the test.
 cleanup()
 {
     exec 3>&-
-    for pid in $jalv_pid $jackd_pid; do
-        if kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-            kill -9 "$pid" 2>/dev/null || true
-        fi
-    done
-    wait 2>/dev/null || true
+    if [ -n "$jalv_pid" ] && kill -0 "$jalv_pid" 2>/dev/null; then
+        kill "$jalv_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$jalv_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$jalv_pid" 2>/dev/null || true
+    fi
+    wait "$jalv_pid" 2>/dev/null || true
+    stop_private_jack
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,14 +58,7 @@ wait_for()
     return 1
 }
 
-# A server of our own, named so parallel runs and a user's server stay apart.
-export JACK_NO_AUDIO_RESERVATION=1
-export JACK_DEFAULT_SERVER="tolvin-test-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$kSampleRate" -p "$kPeriod" >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-watched=$jackd_pid
-wait_for jack_lsp system:playback_1 >/dev/null 2>&1 || { show_logs; fail "JACK server did not start"; }
+start_private_jack "$work/jackd.log" || { show_logs; fail "JACK server did not start"; }
 
 # jalv reads commands from standard input and quits at its end: hold it open through a pipe.
 client="tolvin$$"

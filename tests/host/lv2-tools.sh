@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Debian's LV2 tools on the built bundle: lv2ls, lv2info and sordi see what an LV2 host would.
-# Usage: lv2-tools.sh lv2ls|lv2info|sordi BUNDLE URI
+# Debian's LV2 tools on the built bundle: lv2ls, lv2info and sordi see what an LV2 host would, and
+# sord_validate holds every Turtle file of the bundle to the LV2 schemas that Debian's lv2-dev installs.
+# Usage: lv2-tools.sh lv2ls|lv2info|sordi|validate BUNDLE URI [RENDERER]
+# lv2info takes the renderer (tolvin-render) to list the factory presets the bundle must offer.
 set -euo pipefail
 
 check=$1
 bundle=$2
 uri=$3
+renderer=${4:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -43,6 +46,19 @@ case $check in
         [ "$audioOut" -eq 2 ] || fail "expected 2 audio outputs, found $audioOut"
         grep -qE 'ControlPort OutputPort .*designation=latency' <<<"$ports" \
             || fail "no control output port designated as the latency"
+        grep -qE '^\s*Author Email:\s+mailto:' <<<"$info" || fail "the author's e-mail is not a mailto: address"
+
+        # The presets, one name a line below "Presets:" up to an empty line, are the factory presets,
+        # and none is blank (a nameless one shows as a line of blanks).
+        listed=$(awk '/^[[:space:]]*Presets:/ { on = 1; next }
+                      on && $0 == "" { exit }
+                      on { sub(/^[[:space:]]+/, ""); print }' <<<"$info" | sort)
+        if [ -n "$renderer" ]; then
+            expected=$("$renderer" --list-presets --format tsv | awk -F '\t' 'NR > 1 { print $2 }' | sort)
+            [ "$listed" = "$expected" ] || fail "presets listed: [$listed]; expected: [$expected]"
+        fi
+        [ -n "$listed" ] || fail "no presets listed"
+        ! grep -qx '' <<<"$listed" || fail "a preset without a name is listed"
         ;;
 
     sordi)
@@ -66,6 +82,18 @@ case $check in
         manifest=$(sordi "$bundle/manifest.ttl")
         grep -qF "<$uri> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://lv2plug.in/ns/lv2core#Plugin>" \
             <<<"$manifest" || fail "manifest does not declare $uri as a plug-in"
+        ;;
+
+    validate)
+        # The schemas are each bundle's own Turtle; their manifests and meta files only point there.
+        mapfile -t schemas < <(find /usr/lib/lv2 -name '*.ttl' ! -name manifest.ttl ! -name '*.meta.ttl' | sort)
+        [ ${#schemas[@]} -gt 0 ] || fail "no LV2 schemas under /usr/lib/lv2 (install lv2-dev)"
+        shopt -s nullglob
+        files=("$bundle"/*.ttl)
+        [ -f "$bundle/presets.ttl" ] || fail "missing presets.ttl"
+        report=$(sord_validate "${schemas[@]}" "${files[@]}" 2>&1) || true
+        echo "$report" | tail -n 1
+        grep -q '^Found 0 errors' <<<"$report" || { echo "$report" >&2; fail "sord_validate finds errors"; }
         ;;
 
     *)

@@ -2,6 +2,9 @@
 // display: the whole editor at its smallest, design and largest sizes, bypassed, with an edited
 // preset, with the preset menu open, with the about panel open and with the update badge shown, and
 // the maker's logo on its own.
+// tolvin-screenshots --preset-strips <dir>: only the preset strip after recalling each factory preset
+// (preset-strip-1.png …), cut from the editor at its design size, and a line "strip X Y W H" giving
+// where it sits in the editor, so a capture of the editor in a host can be compared with them.
 #include "brand/TolvinHeader.h"
 #include "common/HeadlessMenus.h"
 #include "editor/PluginEditor.h"
@@ -177,6 +180,28 @@ bool shootUpdateBadge (const juce::File& dir)
 #endif
 }
 
+// The strip as the editor shows it after each recall, with its place in the editor.
+bool shootPresetStrips (const juce::File& dir)
+{
+    bool ok = true;
+    for (int index = 0; index < Tolvin::kNumFactoryPresets; ++index)
+    {
+        TheTolvinAudioProcessor processor;
+        processor.recallPreset (index);
+        TheTolvinAudioProcessorEditor editor (processor);
+        tick (editor, kSettleTicks);
+
+        const auto& strip = editor.getFaceplate().getPresetStrip();
+        const auto bounds = editor.getLocalArea (&strip, strip.getLocalBounds());
+        if (index == 0)
+            std::cout << "strip " << bounds.getX() << " " << bounds.getY() << " " << bounds.getWidth() << " "
+                      << bounds.getHeight() << "\n";
+        const auto name = "preset-strip-" + juce::String (index + 1) + ".png";
+        ok = writePng (editor.createComponentSnapshot (bounds, true, 1.0f), dir.getChildFile (name)) && ok;
+    }
+    return ok;
+}
+
 // The logo at its own pixel size, on the faceplate's background: it is light artwork on a
 // transparent ground and would vanish on a viewer's white page.
 bool shootLogo (const juce::File& dir)
@@ -202,19 +227,22 @@ bool shootLogo (const juce::File& dir)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const bool stripsOnly = argc == 3 && juce::String (argv[1]) == "--preset-strips";
+    if (argc != 2 && !stripsOnly)
     {
-        std::cerr << "usage: tolvin-screenshots <output directory>\n";
+        std::cerr << "usage: tolvin-screenshots [--preset-strips] <output directory>\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1]));
+    const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[argc - 1]));
     if (!dir.createDirectory())
     {
         std::cerr << "tolvin-screenshots: cannot create " << dir.getFullPathName() << "\n";
         return 1;
     }
+    if (stripsOnly)
+        return shootPresetStrips (dir) ? 0 : 1;
 
     bool ok = true;
     for (const auto size : { EditorSize::smallest, EditorSize::design, EditorSize::largest })

@@ -8,6 +8,19 @@ install (PROGRAMS "${TOLVIN_ARTEFACTS}/Standalone/The Tolvin" DESTINATION bin RE
 install (TARGETS tolvin-render RUNTIME DESTINATION bin)
 install (FILES packaging/the-tolvin.desktop DESTINATION share/applications)
 
+# Installs `file` compressed as Debian wants it (gzip -9n: best compression, no time stamp) into `destination`.
+function (tolvin_gzip_for_package file destination)
+    get_filename_component (name "${file}" NAME)
+    set (compressed "${file}.gz")
+    add_custom_command (OUTPUT "${compressed}"
+                        COMMAND gzip -9nkf "${file}"
+                        DEPENDS "${file}"
+                        COMMENT "Compressing ${name} for the package"
+                        VERBATIM)
+    add_custom_target ("tolvin-package-${name}" ALL DEPENDS "${compressed}")
+    install (FILES "${compressed}" DESTINATION "${destination}")
+endfunction ()
+
 # The renderer's manual page, made from its own --help by help2man, so the two never disagree. Built by
 # `make package` (target tolvin-render-man), since it runs the tool.
 find_program (TOLVIN_HELP2MAN help2man)
@@ -26,6 +39,43 @@ if (TOLVIN_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
     add_custom_target (tolvin-render-man DEPENDS "${TOLVIN_RENDER_MAN}")
 endif ()
 install (FILES "${TOLVIN_RENDER_MAN}" DESTINATION share/man/man1 OPTIONAL)
+
+# The application's manual page, written by hand (it has no --help to make one from); gzip -n keeps
+# the package reproducible.
+set (TOLVIN_APP_MAN "${CMAKE_BINARY_DIR}/man/the-tolvin.1")
+configure_file (packaging/the-tolvin.1.in "${TOLVIN_APP_MAN}" @ONLY)
+tolvin_gzip_for_package ("${TOLVIN_APP_MAN}" share/man/man1)
+
+# What Debian asks of every package: its changelog, and a copyright file in the machine-readable
+# format naming every licence of what ships. The embedded typeface's notice and licence text come
+# from the typeface's own Debian package when it is the one embedded.
+file (STRINGS packaging/changelog changelogHead LIMIT_COUNT 1)
+if (NOT changelogHead MATCHES "^the-tolvin \\(${PROJECT_VERSION}\\) ")
+    message (FATAL_ERROR "packaging/changelog starts with '${changelogHead}': add an entry for ${PROJECT_VERSION}")
+endif ()
+configure_file (packaging/changelog "${CMAKE_BINARY_DIR}/doc/changelog" COPYONLY)
+tolvin_gzip_for_package ("${CMAKE_BINARY_DIR}/doc/changelog" share/doc/the-tolvin)
+
+if (TOLVIN_FONT_REGULAR MATCHES "/Manrope-")
+    set (fontCopyright "/usr/share/doc/fonts-manrope/copyright")
+    if (NOT EXISTS "${fontCopyright}")
+        message (FATAL_ERROR "${fontCopyright} not found: install fonts-manrope (scripts/install-deps.sh)")
+    endif ()
+    file (READ "${fontCopyright}" fontCopyrightText)
+    string (REGEX MATCH "\nLicense: OFL-1\\.1\n( [^\n]*\n)+" TOLVIN_FONT_LICENSE_TEXT "${fontCopyrightText}")
+    string (STRIP "${TOLVIN_FONT_LICENSE_TEXT}" TOLVIN_FONT_LICENSE_TEXT)
+    set (TOLVIN_FONT_NAME "Manrope")
+    set (TOLVIN_FONT_LICENSE "OFL-1.1")
+    set (TOLVIN_FONT_COPYRIGHT "           2018-2020 Mikhail Sharanda, 2018 The Manrope Project Authors (the Manrope typeface)")
+    if (NOT TOLVIN_FONT_LICENSE_TEXT)
+        message (FATAL_ERROR "No OFL-1.1 text found in ${fontCopyright}")
+    endif ()
+else ()
+    message (FATAL_ERROR "The package's copyright file knows the licence of the Manrope typeface only; "
+                         "add the embedded typeface's (${TOLVIN_FONT_REGULAR}) to cmake/Packaging.cmake")
+endif ()
+configure_file (packaging/copyright.in "${CMAKE_BINARY_DIR}/doc/copyright" @ONLY)
+install (FILES "${CMAKE_BINARY_DIR}/doc/copyright" DESTINATION share/doc/the-tolvin)
 install (FILES src/resources/icon/the-tolvin.png DESTINATION share/icons/hicolor/256x256/apps)
 
 # CPACK_STRIP_FILES only reaches install (TARGETS), so the three binaries copied above are stripped here.
@@ -44,8 +94,10 @@ install (CODE [[
 set (CPACK_PACKAGE_NAME "the-tolvin")
 set (CPACK_PACKAGE_VENDOR "${ORVANE_COMPANY_NAME}")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "The Tolvin - creative drift processor (VST3, LV2, standalone)")
-set (CPACK_PACKAGE_CONTACT "${ORVANE_SUPPORT_EMAIL}")
+# Debian's style: the synopsis starts in lower case without an article, and no line of the
+# description is longer than 80 columns.
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "creative drift processor plug-in (VST3, LV2, standalone)")
+set (CPACK_PACKAGE_CONTACT "${ORVANE_COMPANY_NAME} <${ORVANE_SUPPORT_EMAIL}>")
 set (CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The target's architecture, not the build machine's, so a cross build is labelled for what it runs on.
@@ -58,7 +110,9 @@ set (CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set (CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_WEBSITE_BASE_URL}")
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack puts the summary above this as the synopsis line.
-set (CPACK_DEBIAN_PACKAGE_DESCRIPTION
-     "Adds slow, irregular pitch-and-timing drift, like worn vinyl or a tape transport,\nto mono or stereo audio, with a constant reported latency and click-free bypass.")
+string (CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+     "The Tolvin adds slow, irregular pitch-and-timing drift, like worn vinyl or a\n"
+     "tape transport, to mono or stereo audio, with a constant reported latency and\n"
+     "click-free bypass. Five factory presets come with it, also as LV2 presets.")
 set (CPACK_STRIP_FILES ON)
 include (CPack)

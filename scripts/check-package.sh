@@ -17,6 +17,8 @@ readonly lv2_bundle="/usr/lib/lv2/The Tolvin.lv2"
 readonly app=/usr/bin/the-tolvin
 readonly renderer=/usr/bin/tolvin-render
 readonly manual=/usr/share/man/man1/tolvin-render.1.gz
+readonly app_manual=/usr/share/man/man1/the-tolvin.1.gz
+readonly doc_dir=/usr/share/doc/the-tolvin
 readonly desktop_file=/usr/share/applications/the-tolvin.desktop
 readonly icon=/usr/share/icons/hicolor/256x256/apps/the-tolvin.png
 readonly binaries=("$vst3_bundle/Contents/x86_64-linux/The Tolvin.so" "$lv2_bundle/libThe Tolvin.so" "$app"
@@ -74,10 +76,17 @@ dpkg-deb -c "$deb" > "$work/listing"
 awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); sub(/^\./, ""); print }' \
     "$work/listing" > "$work/contents"
 for expected in "${binaries[@]}" "$lv2_bundle/manifest.ttl" "$lv2_bundle/dsp.ttl" "$lv2_bundle/ui.ttl" \
-                "$desktop_file" "$icon" "$manual"; do
+                "$lv2_bundle/presets.ttl" "$desktop_file" "$icon" "$manual" "$app_manual" \
+                "$doc_dir/copyright" "$doc_dir/changelog.gz"; do
     grep -qxF "$expected" "$work/contents" || fail "package lacks $expected"
 done
 ok "contents: $(grep -vc '/$' "$work/contents") files"
+
+# Debian's own judge of packages: no error and no warning (informational notes are allowed). An
+# override, should one ever be needed, goes beside its reason in the package.
+lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1 \
+    || { cat "$work/lintian" >&2; fail "lintian finds errors or warnings in $(basename "$deb")"; }
+ok "lintian: no error or warning ($(grep -c '^I:' "$work/lintian" || true) notes)"
 
 # Directories the package would create, so that their removal can be checked afterwards.
 grep '/$' "$work/contents" | sed 's|/$||' | while read -r dir; do
@@ -139,6 +148,15 @@ grep -qE '^\s*Name:\s+The Tolvin$' <<<"$info" || fail "lv2info does not name it"
 grep -qF "Binary:            file://${lv2_bundle// /%20}/" <<<"$info" \
     || fail "lv2info finds its binary elsewhere"
 ok "lv2ls and lv2info find $uri in /usr/lib/lv2"
+
+# The factory presets as LV2 hosts list them from the installed bundle, and its Turtle held to the
+# LV2 schemas.
+LV2_PATH=/usr/lib/lv2 "$host_dir/lv2-tools.sh" lv2info "$lv2_bundle" "$uri" "$renderer" > "$work/lv2info" \
+    || { cat "$work/lv2info" >&2; fail "lv2info on the installed bundle"; }
+awk '/^[[:space:]]*Presets:/ { on = 1; next } on && $0 == "" { exit } on { sub(/^[[:space:]]+/, ""); print "   " $0 }' \
+    "$work/lv2info"
+"$host_dir/lv2-tools.sh" validate "$lv2_bundle" "$uri" || fail "sord_validate on the installed bundle"
+ok "the installed bundle lists the factory presets and validates"
 
 # The host tests, with the installed bundles in place of the built ones; they check that the
 # binaries they run come from there, and that the installed VST3 renders as the installed renderer.

@@ -40,11 +40,12 @@ case $check in
                      /Symbol:/ { p = p "symbol=" $2 " " }
                      /Designation:/ { sub(/.*#/, ""); p = p "designation=" $0 " " }
                      END { if (p != "") print p }' <<<"$info")
-        audioIn=$(grep -c 'AudioPort InputPort' <<<"$ports" || true)
-        audioOut=$(grep -c 'AudioPort OutputPort' <<<"$ports" || true)
+        # (lilv lists a port's types in no fixed order.)
+        audioIn=$(grep 'AudioPort' <<<"$ports" | grep -c 'InputPort' || true)
+        audioOut=$(grep 'AudioPort' <<<"$ports" | grep -c 'OutputPort' || true)
         [ "$audioIn" -eq 2 ] || fail "expected 2 audio inputs, found $audioIn"
         [ "$audioOut" -eq 2 ] || fail "expected 2 audio outputs, found $audioOut"
-        grep -qE 'ControlPort OutputPort .*designation=latency' <<<"$ports" \
+        grep 'ControlPort' <<<"$ports" | grep 'OutputPort' | grep -q 'designation=latency' \
             || fail "no control output port designated as the latency"
         grep -qE '^\s*Author Email:\s+mailto:' <<<"$info" || fail "the author's e-mail is not a mailto: address"
 

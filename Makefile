@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 ARTEFACTS = $(BUILD_DIR)/TheTolvin_artefacts/$(BUILD_TYPE)
 
 .PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package \
-        test-portable test-arm64 format-check lint windows test-windows package-windows
+        test-portable test-arm64 format-check lint windows test-windows installer-windows package-windows
 
 all: build
 
@@ -128,10 +128,16 @@ windows: deps
 	scripts/install-deps.sh --windows
 	JOBS=$(JOBS) scripts/build-windows.sh $(WINDOWS_DIR)
 
-test-windows: build windows
+test-windows: build installer-windows
 	JOBS=$(JOBS) scripts/test-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
-# A zip of the Windows VST3 bundle and Standalone app, with a text saying where each goes.
+# The Windows installer (NSIS, packaging/windows/installer.nsi): the VST3 into Common Files, the
+# Standalone into Program Files with a Start menu shortcut, an uninstaller registered with Windows.
+installer-windows: windows
+	scripts/package-windows.sh $(WINDOWS_DIR) --installer-only
+
+# The installer, and a zip of the Windows VST3 bundle and Standalone app with a text saying where each
+# goes; both carry the licences of what the binaries hold.
 package-windows: windows
 	scripts/package-windows.sh $(WINDOWS_DIR)
 

@@ -19,3 +19,6 @@ set (TOLVIN_LV2_URI "${ORVANE_WEBSITE_BASE_URL}plugins/the-tolvin")
 if (NOT TOLVIN_COPYRIGHT_YEAR MATCHES "^[0-9][0-9][0-9][0-9]$")
     message (FATAL_ERROR "TOLVIN_COPYRIGHT_YEAR must be a four-digit year, got '${TOLVIN_COPYRIGHT_YEAR}'")
 endif ()
+
+# The copyright line as Windows shows it in a binary's and the installer's properties.
+set (TOLVIN_COPYRIGHT_LINE "Copyright (C) ${TOLVIN_COPYRIGHT_YEAR} ${ORVANE_LEGAL_NAME}")

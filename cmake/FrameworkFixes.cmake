@@ -104,12 +104,13 @@ if (TARGET TheTolvin_LV2)
             "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);"
         # The Turtle the bundle's manifest helper writes, below: the factory presets in place of one
         # blank program preset, and statements the LV2 schemas accept (sord_validate).
-        FIX "LV2 Turtle: the writer sees the factory presets"
+        FIX "LV2: the wrapper sees the factory presets and how each parameter's values travel"
             [==[#include <fstream>
 ]==]
             [==[#include <fstream>
 
 #include "processor/Lv2Presets.h"
+#include "processor/Lv2Values.h"
 ]==]
         FIX "LV2 Turtle: the factory presets, in presets.ttl, instead of one blank program preset"
             [==[        for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)
@@ -122,8 +123,8 @@ if (TARGET TheTolvin_LV2)
                   "\n";
         }
 ]==]
-            [==[        if (const auto presets = ::Tolvin::Lv2Presets::write (libraryPath.getParentDirectory(),
-                                                              JucePlugin_LV2URI, os); ! presets)
+            [==[        if (const auto presets = ::Tolvin::Lv2Presets::write (libraryPath.getParentDirectory(), JucePlugin_LV2URI,
+                                                              JucePluginLV2UriState, os); ! presets)
             return presets;
 ]==]
         FIX "LV2 Turtle: the plug-in is a doap:Project, which its maintainer and release describe"
@@ -138,12 +139,36 @@ if (TARGET TheTolvin_LV2)
 ]==]
             [==[ // ui:noUserResize is a feature, not extension data (it is offered as one below)
 ]==]
-        FIX "LV2 Turtle: port properties only on ports; a parameter that is a switch says so by its range"
+        FIX "LV2 Turtle: port properties only on ports; a switch or a choice says so by its range"
             [==["\tlv2:portProperty lv2:enumeration " << (param.isBoolean() ? ", lv2:toggled " : "") << ";\n"]==]
             ""
-        FIX "LV2 Turtle: a switch parameter ranges over atom:Bool"
+        FIX "LV2 Turtle: a switch ranges over atom:Bool, a choice over atom:Int"
             [==["\trdfs:range atom:Float ;\n"]==]
-            [==["\trdfs:range " << (param.isBoolean() ? "atom:Bool" : "atom:Float") << " ;\n"]==]
+            [==["\trdfs:range " << ::Tolvin::Lv2Values::rangeOf (param) << " ;\n"]==]
+        FIX "LV2 wrapper: values sent to the host in the type their range declares"
+            [==[                lv2_atom_forge_float (forge, [&]
+                {
+                    if (auto* rangedParam = dynamic_cast<const RangedAudioParameter*> (&param))
+                        return rangedParam->convertFrom0to1 (rangedParam->getValue());
+
+                    return param.getValue();
+                }());
+]==]
+            [==[                const auto value = [&]
+                {
+                    if (auto* rangedParam = dynamic_cast<const RangedAudioParameter*> (&param))
+                        return rangedParam->convertFrom0to1 (rangedParam->getValue());
+
+                    return param.getValue();
+                }();
+
+                switch (::Tolvin::Lv2Values::kindOf (param))
+                {
+                    case ::Tolvin::Lv2Values::Kind::boolean: lv2_atom_forge_bool (forge, value >= 0.5f); break;
+                    case ::Tolvin::Lv2Values::Kind::integer: lv2_atom_forge_int (forge, (int32_t) std::lround (value)); break;
+                    case ::Tolvin::Lv2Values::Kind::real:    lv2_atom_forge_float (forge, value); break;
+                }
+]==]
         FIX "LV2 Turtle: opts:interface is extension data, not a feature"
             [==["\t\t" << resizeFeatureString << " ,\n"
               "\t\topts:interface ,\n"]==]

@@ -16,6 +16,7 @@ juce_add_plugin (TheTolvin
     COMPANY_NAME "${ORVANE_COMPANY_NAME}"
     COMPANY_WEBSITE "${ORVANE_WEBSITE_BASE_URL}"
     COMPANY_EMAIL "${ORVANE_SUPPORT_EMAIL}"
+    COMPANY_COPYRIGHT "${TOLVIN_COPYRIGHT_LINE}"
     BUNDLE_ID "example.orvane-audio.the-tolvin"
     VERSION "${PROJECT_VERSION}"
     DESCRIPTION "Creative Drift Processor"

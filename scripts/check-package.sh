@@ -151,12 +151,12 @@ ok "lv2ls and lv2info find $uri in /usr/lib/lv2"
 
 # The factory presets as LV2 hosts list them from the installed bundle, and its Turtle held to the
 # LV2 schemas.
-LV2_PATH=/usr/lib/lv2 "$host_dir/lv2-tools.sh" lv2info "$lv2_bundle" "$uri" "$renderer" > "$work/lv2info" \
+"$host_dir/lv2-tools.sh" lv2info "$lv2_bundle" "$uri" "$renderer" > "$work/lv2info" \
     || { cat "$work/lv2info" >&2; fail "lv2info on the installed bundle"; }
-awk '/^[[:space:]]*Presets:/ { on = 1; next } on && $0 == "" { exit } on { sub(/^[[:space:]]+/, ""); print "   " $0 }' \
-    "$work/lv2info"
-"$host_dir/lv2-tools.sh" validate "$lv2_bundle" "$uri" || fail "sord_validate on the installed bundle"
-ok "the installed bundle lists the factory presets and validates"
+"$host_dir/lv2-tools.sh" validate "$lv2_bundle" "$uri" > "$work/validate" \
+    || { cat "$work/validate" >&2; fail "sord_validate on the installed bundle"; }
+ok "the installed bundle lists the factory presets and validates ($(grep '^Found' "$work/validate"))"
+ok "$(grep '^presets: ' "$work/lv2info")"
 
 # The host tests, with the installed bundles in place of the built ones; they check that the
 # binaries they run come from there, and that the installed VST3 renders as the installed renderer.

@@ -67,7 +67,7 @@ fi
 # libjpeg-turbo, which Debian builds for Linux only (scripts/windows-libraries.sh cross-builds them).
 if [ "${1:-}" = "--windows" ]; then
     find_missing g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev xvfb xauth x11-utils \
-        imagemagick sox zip
+        imagemagick sox zip nsis fonts-manrope
     if [ ${#missing[@]} -gt 0 ]; then
         install_missing
     fi

@@ -1,26 +1,62 @@
 #!/bin/sh
-# Zips the Windows VST3 bundle and Standalone app, stripped of debug information, with a README.txt
-# (Windows line endings) saying where each goes.
-# Usage: scripts/package-windows.sh <windows dir>   (make package-windows)
+# The Windows downloads: the VST3 bundle and the Standalone app, stripped of debug information, with
+# the licences of everything they contain, as a zip (with a README.txt saying where each goes, Windows
+# line endings) and as an installer built with makensis from packaging/windows/installer.nsi.
+# Usage: scripts/package-windows.sh <windows dir> [--installer-only]
+#        (make package-windows; make installer-windows with --installer-only)
+# VERSION=x.y.z in the environment builds an installer that claims another version (the tests' older
+# one), PACKAGE_DIR=… writes elsewhere than <windows dir>/package.
 set -eu
 
-WIN=$(cd "${1:?usage: package-windows.sh <windows dir>}" && pwd)
+WIN=$(cd "${1:?usage: package-windows.sh <windows dir> [--installer-only]}" && pwd)
+INSTALLER_ONLY=false
+[ "${2:-}" = "--installer-only" ] && INSTALLER_ONLY=true
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
 ARTEFACTS="$TREE/TheTolvin_artefacts/RelWithDebInfo"
-VERSION=$(awk -F= '/^CMAKE_PROJECT_VERSION:/ { print $2 }' "$TREE/CMakeCache.txt")
+BUILD_VERSION=$(awk -F= '/^CMAKE_PROJECT_VERSION:/ { print $2 }' "$TREE/CMakeCache.txt")
+VERSION=${VERSION:-$BUILD_VERSION}
 NAME="The Tolvin $VERSION Windows x64"
-STAGE="$WIN/package/$NAME"
-ZIP="$WIN/package/$NAME.zip"
+OUT=${PACKAGE_DIR:-$WIN/package}
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
+STAGE="$OUT/$NAME"
+LIBRARIES="$WIN/libraries"
 
-rm -rf "$WIN/package"
-mkdir -p "$STAGE"
+# Text files for Windows users: CRLF line endings.
+crlf() { sed 's/\r*$/\r/'; }
+
+rm -rf "$STAGE"
+mkdir -p "$STAGE/Licences"
 cp -R "$ARTEFACTS/VST3/The Tolvin.vst3" "$STAGE/"
 cp "$ARTEFACTS/Standalone/The Tolvin.exe" "$STAGE/"
 x86_64-w64-mingw32-strip --strip-debug "$STAGE/The Tolvin.vst3/Contents/x86_64-win/The Tolvin.vst3" \
     "$STAGE/The Tolvin.exe"
 
-sed 's/$/\r/' >"$STAGE/README.txt" <<TEXT
+# Licences of what the binaries hold: the product and the framework (GPL-3), the image libraries and
+# zlib linked in statically, the typeface embedded for the editor.
+crlf <"$ROOT/LICENSE" >"$STAGE/Licences/The Tolvin - GPL-3.0.txt"
+for notice in "$LIBRARIES"/licences/*.txt; do
+    crlf <"$notice" >"$STAGE/Licences/$(basename "$notice")"
+done
+crlf </usr/share/doc/fonts-manrope/copyright >"$STAGE/Licences/Manrope typeface - OFL-1.1.txt"
+crlf >"$STAGE/Licences/README.txt" <<TEXT
+Licences of The Tolvin $VERSION for Windows
+
+The Tolvin - GPL-3.0.txt      The Tolvin itself, and the JUCE framework it is built
+                              with (GPL-3.0), including the VST3 SDK in the plug-in.
+libpng.txt                    libpng, linked into both binaries.
+libjpeg-turbo.txt             libjpeg-turbo, linked into both binaries.
+zlib.txt                      zlib, linked into both binaries.
+Manrope typeface - OFL-1.1.txt
+                              The Manrope typeface, embedded for the editor.
+TEXT
+
+crlf >"$STAGE/README.txt" <<TEXT
 The Tolvin $VERSION for Windows (64-bit)
+
+The installer ("The Tolvin $VERSION Windows x64 Setup.exe") puts both of these
+where they belong and adds the app to the Start menu. To install by hand:
 
 VST3 plug-in
   Copy the folder "The Tolvin.vst3" as it is into
@@ -31,10 +67,21 @@ VST3 plug-in
 Standalone app
   "The Tolvin.exe" runs on its own, with no DAW; put it wherever you like.
 
-Neither needs anything else installed. These builds are not code-signed, so
-Windows may ask you to confirm before the app first runs.
+Neither needs anything else installed. The folder "Licences" holds the licences
+of the software inside them. These builds are not code-signed, so Windows may
+ask you to confirm before the app first runs.
 TEXT
 
-(cd "$WIN/package" && zip -q -r -X "$NAME.zip" "$NAME")
-zip -sf "$ZIP"
-echo "package-windows: $ZIP ($(du -h "$ZIP" | cut -f1))"
+if ! $INSTALLER_ONLY; then
+    ZIP="$OUT/$NAME.zip"
+    rm -f "$ZIP"
+    (cd "$OUT" && zip -q -r -X "$NAME.zip" "$NAME")
+    zip -sf "$ZIP"
+    echo "package-windows: $ZIP ($(du -h "$ZIP" | cut -f1))"
+fi
+
+INSTALLER="$OUT/The Tolvin $VERSION Windows x64 Setup.exe"
+makensis -V2 -NOCD -DSETTINGS="$TREE/installer-settings.nsh" -DVERSION="$VERSION" -DSTAGE="$STAGE" \
+    -DOUTPUT_FOLDER="$OUT" "$ROOT/packaging/windows/installer.nsi"
+[ -f "$INSTALLER" ] || { echo "package-windows: makensis wrote no $INSTALLER" >&2; exit 1; }
+echo "package-windows: $INSTALLER ($(du -h "$INSTALLER" | cut -f1))"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows tree's tests under Wine: the unit tests that need no display, the host test that
 # loads the built VST3 (its renders of every factory preset checked against this machine's renderer),
-# then the Standalone app on a private X server, captured as a PNG.
+# the Standalone app on a private X server, captured as a PNG, then the installer.
 # Usage: scripts/test-windows.sh <windows dir> <native build dir>   (make test-windows)
 set -euo pipefail
 
@@ -29,3 +29,6 @@ ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" || status=$?
 grep -h "hosted render:" "$TREE/Testing/Temporary/LastTest.log" || true
 
 "$ROOT/scripts/windows-standalone.sh" "$STANDALONE" "$WIN/screenshots/standalone-windows.png"
+
+# The installer (make installer-windows), installed, used and removed in the same prefix.
+"$ROOT/scripts/test-windows-installer.sh" "$WIN"

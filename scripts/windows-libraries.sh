@@ -85,6 +85,13 @@ cp "$JPEG_SOURCE/jpegint.h" "$PREFIX/include/"
 build_library "$PNG_SOURCE" "$WORK/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
 
+# Their licences, which ship with anything that links them (scripts/package-windows.sh), and zlib's
+# from its MinGW package.
+mkdir -p "$PREFIX/licences"
+cp "$PNG_SOURCE/LICENSE" "$PREFIX/licences/libpng.txt"
+cat "$JPEG_SOURCE/LICENSE.md" "$JPEG_SOURCE/README.ijg" >"$PREFIX/licences/libjpeg-turbo.txt"
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$PREFIX/licences/zlib.txt"
+
 # What was built, as the source packages name themselves, beside the stamp.
 built=$(cd "$WORK" && ls ./*.dsc | sed -e 's|^\./||' -e 's|\.dsc$||' | paste -s -d ' ')
 echo "$built" >"$PREFIX/.sources"

@@ -5,10 +5,8 @@ namespace Tolvin::Lv2Presets
 {
 namespace
 {
-    // The framework's LV2 wrapper joins its own URIs to the plug-in's with this, and reads a whole
-    // state, as its store wrote it, from the property named stateProperty.
+    // The framework's LV2 wrapper joins its own URIs to the plug-in's this way.
     constexpr const char* kUriSeparator = ":";
-    constexpr const char* kStateProperty = "StateString";
     constexpr const char* kPresetStem = "preset";
 
     // A Turtle string literal.
@@ -22,7 +20,7 @@ namespace
         return "<" + uri + ">";
     }
 
-    // The text the wrapper's state store would write for the preset's document.
+    // The preset's document, encoded as the wrapper's state store encodes a state.
     juce::String presetState (int index)
     {
         TheTolvinAudioProcessor processor;
@@ -48,8 +46,8 @@ namespace
     {
         out << iri (stateProperty) << "\n"
             << "\ta rdf:Property ;\n"
-               "\trdfs:label \"saved state\" ;\n"
-               "\trdfs:comment \"The plug-in's whole saved state, as its own state store writes it.\" ;\n"
+               "\trdfs:label \"plug-in state\" ;\n"
+               "\trdfs:comment \"The plug-in's state document, encoded as its state store writes it.\" ;\n"
                "\trdfs:range xsd:string .\n"
                "\n";
     }
@@ -61,28 +59,30 @@ juce::String presetUri (const juce::String& pluginUri, int index)
 }
 
 juce::Result write (const juce::File& bundleFolder, const juce::String& pluginUri,
-                    juce::OutputStream& manifest)
+                    const juce::String& stateProperty, juce::OutputStream& manifest)
 {
     const auto file = bundleFolder.getChildFile (fileName);
     juce::MemoryOutputStream presets;
     writePrefixes (presets);
-    const auto stateProperty = pluginUri + kUriSeparator + kStateProperty;
     writeStateProperty (presets, stateProperty);
 
     const auto& table = tolvinPresets();
     for (int i = 0; i < static_cast<int> (table.size()); ++i)
     {
         const auto uri = iri (presetUri (pluginUri, i));
+        const auto label = quoted (table[static_cast<size_t> (i)].name);
+        // The name in the manifest too, for hosts that list presets before reading their files.
         manifest << uri << "\n"
                  << "\ta pset:Preset ;\n"
                  << "\tlv2:appliesTo " << iri (pluginUri) << " ;\n"
+                 << "\trdfs:label " << label << " ;\n"
                  << "\trdfs:seeAlso <" << fileName << "> .\n"
                  << "\n";
 
         presets << uri << "\n"
                 << "\ta pset:Preset ;\n"
                 << "\tlv2:appliesTo " << iri (pluginUri) << " ;\n"
-                << "\trdfs:label " << quoted (table[static_cast<size_t> (i)].name) << " ;\n"
+                << "\trdfs:label " << label << " ;\n"
                 << "\tstate:state [\n"
                 << "\t\t" << iri (stateProperty) << " " << quoted (presetState (i)) << " ;\n"
                 << "\t] .\n"

@@ -9,12 +9,14 @@ namespace Tolvin::Lv2Presets
 {
 inline constexpr const char* fileName = "presets.ttl";
 
-// Factory preset `index` (from 0) as LV2 knows it; the framework names its own presets this way.
+// Factory preset `index` (from 0) as LV2 knows it. The framework gave its one program preset the first
+// of these: a host that kept it now finds the first factory preset there.
 juce::String presetUri (const juce::String& pluginUri, int index);
 
-// Writes presets.ttl into the bundle folder, and to `manifest` the entries that lead hosts there. Each
-// preset carries the preset's saved state in the property through which the framework's LV2 wrapper
-// restores a whole state; restoring it leaves Bypass alone, as a recall does.
+// Writes presets.ttl into the bundle folder, and to `manifest` the entries that lead hosts there.
+// Each preset carries the processor's preset document (its state after the recall, without Bypass,
+// marked as a preset so that restoring it leaves Bypass alone) in `stateProperty`, the property
+// through which the framework's LV2 wrapper restores a state.
 juce::Result write (const juce::File& bundleFolder, const juce::String& pluginUri,
-                    juce::OutputStream& manifest);
+                    const juce::String& stateProperty, juce::OutputStream& manifest);
 }

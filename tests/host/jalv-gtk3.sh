@@ -1,32 +1,43 @@
 #!/usr/bin/env bash
 # jalv.gtk3, a second real LV2 host, with the plug-in's own editor, on a private X server and JACK
 # server. It is started and ended three times, each end through its own Quit shortcut with status 0:
-# plainly; with a factory preset (--preset), whose state it is then asked to save (File > Save); and
-# with that saved state (-l). Each time the editor's preset strip must show, pixel for pixel, what the
-# editor draws for that preset, and the saved state must hold the preset (a host test reads it).
-# Captures of the editor go to SCREENSHOT_DIR.
-# Usage: jalv-gtk3.sh BUNDLE URI SCREENSHOT_TOOL HOST_TESTS SCREENSHOT_DIR
+# 1. plainly, then each factory preset chosen from its Presets menu while the editor is open;
+# 2. with a factory preset (--preset), whose state it is then asked to save (File > Save);
+# 3. with that saved state (-l).
+# Each time the editor's preset strip must show, pixel for pixel, what the editor draws for the preset
+# (tolvin-screenshots --preset-strips), and the saved state must hold the preset (a host test reads
+# it). Captures of the editor go to SCREENSHOT_DIR.
+# Usage: jalv-gtk3.sh BUNDLE URI SCREENSHOT_TOOL RENDERER HOST_TESTS SCREENSHOT_DIR
 set -euo pipefail
 
 bundle=$1
 uri=$2
 screenshot_tool=$3
-host_tests=$4
-screenshot_dir=$5
+renderer=$4
+host_tests=$5
+screenshot_dir=$6
 
-readonly kTitle="The Tolvin"   # jalv adds " - <preset>" when it starts with one
+readonly kTitle="The Tolvin"   # jalv adds " - <preset>" once a preset is loaded
 readonly kStartSeconds=30
 readonly kQuitSeconds=10
-readonly kSettleSeconds=2      # the editor's first paints and its 33 ms refresh of the strip
-readonly kPresetIndex=2        # "Slow Deep": away from the default
-readonly kMenuBarX=200         # a point on jalv's own menu bar, so its shortcuts reach jalv and not
-readonly kMenuBarY=12          # the embedded editor
+readonly kSettleSeconds=2      # the editor's first paints, and its 33 ms refresh of the strip
+readonly kPresetIndex=2        # "Slow Deep", for --preset: away from the default
+readonly kMenuBarX=200         # a point on jalv's own menu bar, so that its shortcuts reach jalv and
+readonly kMenuBarY=12          # not the embedded editor
+# jalv's Presets menu as GTK's default theme lays it out under Xvfb: its title on the menu bar, and
+# the rows of the presets below "Save Preset…" and "Delete Current Preset…". jalv lists the presets in
+# no fixed order, so the window's title tells which one a row held.
+readonly kPresetsMenuX=70
+readonly kPresetRowX=120
+readonly kFirstPresetRowY=88
+readonly kPresetRowHeight=25
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -d "$bundle" ] || fail "no bundle at $bundle (build TheTolvin_LV2 first)"
-[ -x "$screenshot_tool" ] || fail "no screenshot tool at $screenshot_tool"
-[ -x "$host_tests" ] || fail "no host tests at $host_tests"
+for tool in "$screenshot_tool" "$renderer" "$host_tests"; do
+    [ -x "$tool" ] || fail "no $tool (build it first)"
+done
 
 here=$(dirname "$0")
 # shellcheck source=xvfb-lib.sh
@@ -51,12 +62,15 @@ trap cleanup EXIT
 
 show_log() { echo "--- jalv.gtk3 output" >&2; cat "$work/jalv.log" >&2 || true; }
 
-# jalv's top-level window.
-jalv_window()
+# Polls a command for up to kStartSeconds while jalv runs.
+await()
 {
-    local tree
-    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
-    awk -v title="\"$kTitle" 'index($0, title) { print $1; exit }' <<<"$tree"
+    for _ in $(seq $((kStartSeconds * 10))); do
+        "$@" && return 0
+        kill -0 "$jalv_pid" 2>/dev/null || { show_log; fail "jalv.gtk3 ended early"; }
+        sleep 0.1
+    done
+    return 1
 }
 
 # The editor's own window, the innermost inside jalv's: "WIDTH HEIGHT X Y", X and Y on the screen.
@@ -76,35 +90,32 @@ editor_geometry()
          }' <<<"$tree"
 }
 
-await_editor()
+editor_shown()
 {
-    local top geometry info
-    for _ in $(seq $((kStartSeconds * 10))); do
-        kill -0 "$jalv_pid" 2>/dev/null || { show_log; fail "jalv.gtk3 ended before showing its window"; }
-        if top=$(jalv_window) && [ -n "$top" ] && info=$(xwininfo -id "$top" 2>/dev/null) &&
-            grep -q "Map State: IsViewable" <<<"$info" && geometry=$(editor_geometry "$top"); then
-            sleep "$kSettleSeconds"
-            editor_geometry "$top"
-            return 0
-        fi
-        sleep 0.1
-    done
-    xwininfo -root -tree >&2 || true
-    show_log
-    fail "no window titled \"$kTitle…\" with the editor within $kStartSeconds s"
+    local top info
+    top=$(window_id "$kTitle" prefix) && [ -n "$top" ] && info=$(xwininfo -id "$top" 2>/dev/null) &&
+        grep -q "Map State: IsViewable" <<<"$info" && editor_geometry "$top" >/dev/null
 }
 
-# Captures the editor (given as "WIDTH HEIGHT X Y") into $1 and checks its strip against reference $2.
+# Waits for jalv's window with the editor in it; prints the editor's geometry.
+await_editor()
+{
+    await editor_shown || { xwininfo -root -tree >&2 || true; show_log; fail "no editor within $kStartSeconds s"; }
+    sleep "$kSettleSeconds"
+    editor_geometry "$(window_id "$kTitle" prefix)"
+}
+
+# Captures the editor (geometry $3) into $1 and checks its strip against the reference of preset $2.
 capture_and_check_strip()
 {
-    local shot=$1 reference=$2 width height x y differing
+    local shot=$1 reference="$work/strips/preset-strip-$(($2 + 1)).png" width height x y differing
     read -r width height x y <<<"$3"
     /usr/bin/import -window root "$work/screen.png"
     /usr/bin/convert "$work/screen.png" -crop "${width}x${height}+${x}+${y}" +repage "$shot"
     /usr/bin/convert "$shot" -crop "${strip_w}x${strip_h}+${strip_x}+${strip_y}" +repage "$work/strip.png"
     differing=$(/usr/bin/compare -metric AE "$work/strip.png" "$reference" null: 2>&1) || true
-    [ "$differing" = "0" ] || fail "the strip in $shot differs from $reference in $differing pixels"
-    echo "ok: $(basename "$shot"): the strip shows what the editor draws ($(basename "$reference"))"
+    [ "$differing" = "0" ] || fail "the strip in $shot differs from ${names[$2]}'s in $differing pixels"
+    echo "ok: $(basename "$shot"): the strip shows ${names[$2]} as the editor draws it"
 }
 
 # In the work folder, where its Save dialog opens; a home of its own; GTK's settings in memory, since
@@ -128,54 +139,75 @@ quit_jalv()
     echo "ok: jalv.gtk3 quit with status 0"
 }
 
+current_title() { window_title "$(window_id "$kTitle" prefix)"; }
+retitled() { local title; title=$(current_title) && [ "$title" != "$1" ] && [ "$title" != "$kTitle" ]; }
+
+# The index of the factory preset named $1, or nothing.
+preset_index()
+{
+    local i
+    for i in "${!names[@]}"; do
+        [ "${names[$i]}" != "$1" ] || { echo "$i"; return 0; }
+    done
+    return 1
+}
+
 mkdir -p "$screenshot_dir" "$work/home"
+mapfile -t names < <("$renderer" --list-presets --format tsv | awk -F '\t' 'NR > 1 { print $2 }')
+[ ${#names[@]} -gt "$kPresetIndex" ] || fail "the renderer lists no factory presets"
 "$screenshot_tool" --preset-strips "$work/strips" >"$work/strips.txt" || fail "no reference strips"
 read -r _ strip_x strip_y strip_w strip_h < <(grep '^strip ' "$work/strips.txt")
-reference_default="$work/strips/preset-strip-1.png"
-reference_preset="$work/strips/preset-strip-$((kPresetIndex + 1)).png"
 
 start_private_xvfb
 start_private_jack "$work/jackd.log" || { cat "$work/jackd.log" >&2; fail "JACK server did not start"; }
 
-# 1. Plainly: a new instance is on the first preset.
+# 1. Plainly: a new instance is on the first preset. Then each preset from the host's own menu, the
+#    editor open; jalv names the preset in its window's title.
 start_jalv "$uri"
-geometry=$(await_editor)
-capture_and_check_strip "$screenshot_dir/jalv-gtk3-editor.png" "$reference_default" "$geometry"
+capture_and_check_strip "$screenshot_dir/jalv-gtk3-editor.png" 0 "$(await_editor)"
+declare -A chosen=()
+for row in "${!names[@]}"; do
+    before=$(current_title)
+    xdotool mousemove --sync "$kPresetsMenuX" "$kMenuBarY" click 1
+    sleep 0.5 # the menu maps
+    xdotool mousemove --sync "$kPresetRowX" $((kFirstPresetRowY + row * kPresetRowHeight)) click 1
+    await retitled "$before" || fail "choosing row $((row + 1)) of the Presets menu loaded no preset"
+    title=$(current_title)
+    index=$(preset_index "${title#"$kTitle - "}") || fail "jalv loaded a preset that is not a factory preset: $title"
+    chosen[$index]=1
+    sleep "$kSettleSeconds"
+    capture_and_check_strip "$work/menu-preset.png" "$index" "$(editor_geometry "$(window_id "$kTitle" prefix)")"
+done
+[ ${#chosen[@]} -eq ${#names[@]} ] || fail "the Presets menu offered ${#chosen[@]} of the ${#names[@]} factory presets"
 quit_jalv
 
-# 2. With a factory preset, then its state saved through jalv's menu.
+# 2. With a factory preset from the command line, then its state saved through jalv's menu.
 start_jalv --preset "$uri:preset$((kPresetIndex + 1))" "$uri"
-geometry=$(await_editor)
-capture_and_check_strip "$screenshot_dir/jalv-gtk3-preset.png" "$reference_preset" "$geometry"
+capture_and_check_strip "$screenshot_dir/jalv-gtk3-preset.png" "$kPresetIndex" "$(await_editor)"
 xdotool mousemove --sync "$kMenuBarX" "$kMenuBarY" key ctrl+s
+dialog=$(xdotool search --sync --name '^Save State$' | head -n 1)
+xdotool windowfocus --sync "$dialog"
 saved="$work/saved"
-for _ in $(seq $((kStartSeconds * 10))); do
-    window_shown "Save State" && break
-    sleep 0.1
-done
-window_shown "Save State" || { show_log; fail "jalv.gtk3 showed no Save State dialog"; }
-sleep "$kSettleSeconds" # until the dialog takes keys
 # A plain name, saved in the folder the dialog shows; a path would open the dialog's completion list.
 xdotool type --delay 10 "$(basename "$saved")"
 sleep "$kSettleSeconds" # the name reaches the dialog before Return asks it to save
 xdotool key Return
-for _ in $(seq $((kStartSeconds * 10))); do
-    [ -s "$saved/state.ttl" ] && break
-    sleep 0.1
-done
-if [ ! -s "$saved/state.ttl" ]; then
+# jalv writes the manifest after the state.
+if ! await test -s "$saved/manifest.ttl"; then
     /usr/bin/import -window root "$screenshot_dir/jalv-gtk3-save-failed.png" || true
     show_log
     fail "jalv.gtk3 saved no state at $saved (screen in $screenshot_dir/jalv-gtk3-save-failed.png)"
 fi
 TOLVIN_JALV_STATE="$saved/state.ttl" TOLVIN_JALV_PRESET=$kPresetIndex \
-    "$host_tests" --gtest_filter='JalvSavedState.*' --gtest_brief=1 || fail "the saved state lacks the preset"
+    "$host_tests" --gtest_filter='JalvSavedState.*' >"$work/saved-state.log" 2>&1 || true
+grep -q '^\[  PASSED  \] 1 test' "$work/saved-state.log" \
+    || { cat "$work/saved-state.log" >&2; fail "the saved state does not hold ${names[$kPresetIndex]}"; }
+echo "ok: the state jalv.gtk3 saved holds ${names[$kPresetIndex]}"
 quit_jalv
 
 # 3. With the state saved above: the same preset comes back.
 start_jalv -l "$saved" "$uri"
-geometry=$(await_editor)
-capture_and_check_strip "$screenshot_dir/jalv-gtk3-restored.png" "$reference_preset" "$geometry"
+capture_and_check_strip "$screenshot_dir/jalv-gtk3-restored.png" "$kPresetIndex" "$(await_editor)"
 quit_jalv
 
-echo "PASS: jalv.gtk3 showed the editor with the factory presets and quit cleanly, three times"
+echo "PASS: jalv.gtk3 showed the editor with every factory preset and quit cleanly, three times"

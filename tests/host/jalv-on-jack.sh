@@ -6,7 +6,6 @@ set -euo pipefail
 
 bundle=$1
 uri=$2
-readonly kLatency=2040     # 40 + 2000 × 48000 / 48000, at the server's rate
 readonly kWaitSeconds=20
 readonly kRunSeconds=1
 
@@ -16,6 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # shellcheck source=jack-lib.sh
 source "$(dirname "$0")/jack-lib.sh"
+readonly kLatency=$(((40 * 48000 + 2000 * kJackSampleRate + 24000) / 48000)) # round(40 + 2000 × rate / 48000)
 
 work=$(mktemp -d)
 jalv_pid=""

@@ -60,6 +60,7 @@ case $check in
         fi
         [ -n "$listed" ] || fail "no presets listed"
         ! grep -qx '' <<<"$listed" || fail "a preset without a name is listed"
+        echo "presets: $(paste -s -d ',' <<<"$listed" | sed 's/,/, /g')"
         ;;
 
     sordi)
@@ -86,9 +87,12 @@ case $check in
         ;;
 
     validate)
-        # The schemas are each bundle's own Turtle; their manifests and meta files only point there.
-        mapfile -t schemas < <(find /usr/lib/lv2 -name '*.ttl' ! -name manifest.ttl ! -name '*.meta.ttl' | sort)
-        [ ${#schemas[@]} -gt 0 ] || fail "no LV2 schemas under /usr/lib/lv2 (install lv2-dev)"
+        # The specification's own schemas, as lv2-dev installs them, and nothing else found in the LV2
+        # folders: another plug-in's errors, or an installed copy of this one, must neither fail nor
+        # cover for the bundle. (Their manifests only point at the schemas; the meta files describe
+        # the specification's releases.)
+        mapfile -t schemas < <(dpkg -L lv2-dev | grep '\.ttl$' | grep -v -e '/manifest\.ttl$' -e '\.meta\.ttl$' | sort)
+        [ ${#schemas[@]} -gt 0 ] || fail "no LV2 schemas (install lv2-dev)"
         shopt -s nullglob
         files=("$bundle"/*.ttl)
         [ -f "$bundle/presets.ttl" ] || fail "missing presets.ttl"

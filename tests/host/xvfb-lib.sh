@@ -57,12 +57,21 @@ stop_private_xvfb()
 }
 
 # The window titled $1, found in the tree (the framework names windows in UTF-8, which xwininfo -name
-# does not match).
+# does not match); with "prefix" as $2, the window whose title starts with $1.
 window_id()
+{
+    local tree end="\":"
+    [ "${2:-}" != "prefix" ] || end=""
+    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
+    awk -v title="\"$1$end" 'index($0, title) { print $1; exit }' <<<"$tree"
+}
+
+# The title of window $1.
+window_title()
 {
     local tree
     tree=$(xwininfo -root -tree 2>/dev/null) || return 1
-    awk -v title="\"$1\":" 'index($0, title) { print $1; exit }' <<<"$tree"
+    awk -v id="$1" '$1 == id { if (match($0, /"[^"]*":/)) print substr($0, RSTART + 1, RLENGTH - 3); exit }' <<<"$tree"
 }
 
 window_shown()

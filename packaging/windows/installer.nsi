@@ -1,0 +1,173 @@
+; The Windows installer: the VST3 plug-in into the 64-bit Common Files VST3 folder, the application
+; into Program Files\<maker>\<product> with a Start menu shortcut, an uninstaller registered with
+; Windows. Names, version and paths come from the build: makensis is given SETTINGS, the file that
+; CMake writes into the Windows tree (cmake/WindowsInstaller.cmake), and may override VERSION.
+; Built by scripts/installer-windows.sh (make installer-windows).
+Unicode true
+Target amd64-unicode ; Debian's 64-bit Wine runs no 32-bit stub
+SetCompressor /SOLID lzma
+CRCCheck force
+RequestExecutionLevel admin
+ManifestDPIAware true
+
+!include "${SETTINGS}"
+!ifndef VERSION
+    !define VERSION "${BUILD_VERSION}"
+!endif
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include x64.nsh
+!include FileFunc.nsh
+!include WordFunc.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_ID}"
+!define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT_NAME}.vst3"
+!define APP "${PRODUCT_NAME}.exe"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
+!define LICENCES_FOLDER "Licences"
+!define SETTINGS_FILE "$APPDATA\${PRODUCT_NAME}.settings" ; the application's own, per user
+
+Name "${PRODUCT_NAME}"
+OutFile "${OUTPUT_FOLDER}/${PRODUCT_NAME} ${VERSION} Windows x64 Setup.exe"
+InstallDir "$PROGRAMFILES64\${COMPANY_NAME}\${PRODUCT_NAME}"
+BrandingText "${PRODUCT_NAME} ${VERSION}"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "${PRODUCT_NAME}"
+VIAddVersionKey "CompanyName" "${COMPANY_NAME}"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
+VIAddVersionKey "FileDescription" "${PRODUCT_NAME} ${VERSION} Setup"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_LICENSE "${LICENCE_FILE}"
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; Exit codes besides NSIS's own (1 cancelled, 2 aborted).
+!define EXIT_NOT_ADMIN 740 ; ERROR_ELEVATION_REQUIRED
+!define EXIT_NEWER_INSTALLED 3
+
+Function .onInit
+    ${IfNot} ${RunningX64}
+        MessageBox MB_ICONSTOP "${PRODUCT_NAME} needs 64-bit Windows."
+        Abort
+    ${EndIf}
+    SetRegView 64
+    SetShellVarContext all ; the shortcut is every user's
+
+    ; The Common Files folder takes administrators only: say so now rather than fail half-way.
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "Admin"
+        MessageBox MB_ICONSTOP "Installing ${PRODUCT_NAME} needs administrator rights. Run the installer as an administrator." /SD IDOK
+        SetErrorLevel ${EXIT_NOT_ADMIN}
+        Quit
+    ${EndIf}
+
+    ; The same or an older version is replaced without a question; a newer one only when the user says so.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        ${VersionCompare} "$0" "${VERSION}" $1
+        ${If} $1 == 1
+            ${If} ${Silent}
+                SetErrorLevel ${EXIT_NEWER_INSTALLED}
+                Quit
+            ${EndIf}
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION "${PRODUCT_NAME} $0 is installed, which is newer than this installer's ${VERSION}. Replace it with ${VERSION}?" IDYES replaceNewer
+            SetErrorLevel ${EXIT_NEWER_INSTALLED}
+            Quit
+            replaceNewer:
+        ${EndIf}
+        ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+        ${If} $0 != ""
+            StrCpy $INSTDIR $0
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+Section "VST3 plug-in" SectionVst3
+    SetOutPath "${VST3_BUNDLE}"
+    File /r "${STAGE}/${PRODUCT_NAME}.vst3/*.*"
+SectionEnd
+
+Section "Application" SectionApp
+    SetOutPath "$INSTDIR"
+    File "${STAGE}/${APP}"
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\${APP}"
+SectionEnd
+
+; Always: the licences beside the application, and the uninstaller with its entry in Windows.
+Section "-Licences and uninstaller"
+    SetOutPath "$INSTDIR\${LICENCES_FOLDER}"
+    File /r "${STAGE}/${LICENCES_FOLDER}/*.*"
+    WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    ${If} ${SectionIsSelected} ${SectionVst3}
+        ${GetSize} "${VST3_BUNDLE}" "/S=0K" $3 $1 $2
+        IntOp $0 $0 + $3
+    ${EndIf}
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY_NAME}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${WEBSITE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Uninstall.exe,0"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionVst3} "The plug-in for VST3 hosts, in $COMMONFILES64\VST3."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionApp} "${PRODUCT_NAME} on its own, with a Start menu shortcut."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function un.onInit
+    SetRegView 64
+    SetShellVarContext all
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "Admin"
+        MessageBox MB_ICONSTOP "Removing ${PRODUCT_NAME} needs administrator rights." /SD IDOK
+        SetErrorLevel ${EXIT_NOT_ADMIN}
+        Quit
+    ${EndIf}
+FunctionEnd
+
+; Exactly what the installer wrote, and the folders it made when they are left empty.
+Section "un.${PRODUCT_NAME}" UnSectionProduct
+    SectionIn RO
+    RMDir /r "${VST3_BUNDLE}"
+    Delete "${SHORTCUT}"
+    Delete "$INSTDIR\${APP}"
+    RMDir /r "$INSTDIR\${LICENCES_FOLDER}"
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+    ; The maker's folder, when the application went to the default place and nothing else is in it.
+    ${GetParent} "$INSTDIR" $0
+    ${GetFileName} "$0" $1
+    ${If} $1 == "${COMPANY_NAME}"
+        RMDir "$0"
+    ${EndIf}
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
+
+; The user's own settings stay unless asked for.
+Section /o "un.My settings (audio device, window position)" UnSectionSettings
+    SetShellVarContext current
+    Delete "${SETTINGS_FILE}"
+    SetShellVarContext all
+SectionEnd

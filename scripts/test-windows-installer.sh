@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in the tree's own prefix, as a user meets it: a silent install with
+# every file, shortcut and uninstall entry where it belongs; the host test and the app run from where
+# it put them; installing again over itself; an older version refused; a silent uninstall that leaves
+# nothing of ours but the user's settings; a damaged installer refused by its own check, silently and
+# with its message on screen (captured).
+# Usage: scripts/test-windows-installer.sh <windows dir>   (from scripts/test-windows.sh)
+set -euo pipefail
+
+WIN=$(cd "${1:?usage: test-windows-installer.sh <windows dir>}" && pwd)
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+TREE="$WIN/tree"
+SHOTS="$WIN/screenshots"
+. "$ROOT/scripts/wine-env.sh"
+export WINEPREFIX="$TREE/wine-prefix"
+readonly kOlderVersion=0.9.0
+readonly kMessageSeconds=30
+readonly kUninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+ok() { echo "ok: $*"; }
+
+# The names the build gave the installer.
+setting() { sed -n "s/^!define $1 \"\\(.*\\)\"$/\\1/p" "$TREE/installer-settings.nsh"; }
+product=$(setting PRODUCT_NAME)
+company=$(setting COMPANY_NAME)
+product_id=$(setting PRODUCT_ID)
+version=$(setting BUILD_VERSION)
+[ -n "$product" ] && [ -n "$company" ] && [ -n "$product_id" ] && [ -n "$version" ] \
+    || fail "no installer settings in $TREE (make windows)"
+installer="$WIN/package/$product $version Windows x64 Setup.exe"
+[ -f "$installer" ] || fail "no installer at $installer (make installer-windows)"
+
+"$ROOT/scripts/wine-prefix.sh" "$WINEPREFIX"
+work=$(mktemp -d)
+cleanup()
+{
+    "$WINESERVER" -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+drive_c="$WINEPREFIX/drive_c"
+vst3_bundle="$drive_c/Program Files/Common Files/VST3/$product.vst3"
+maker_dir="$drive_c/Program Files/$company"
+app_dir="$maker_dir/$product"
+shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
+key="$kUninstallKey\\$product_id"
+
+# Runs a Windows program to its end, every process it started included (an uninstaller hands over
+# to a copy of itself); prints its exit status.
+run_to_end()
+{
+    local status=0
+    "$WINE" "$@" >>"$work/wine.log" 2>&1 || status=$?
+    "$WINESERVER" -w
+    echo "$status"
+}
+
+# The uninstall entry as reg prints it; nothing when there is none.
+registry() { { "$WINE" reg query "$key" /reg:64 2>/dev/null || true; } | tr -d '\r'; }
+
+# Everything of ours in the prefix, with checksums: what must not change, and what must go.
+snapshot()
+{
+    {
+        for place in "$vst3_bundle" "$maker_dir" "$shortcut"; do
+            [ -e "$place" ] && find "$place" -type f -exec sha256sum {} + | sed "s|$drive_c||"
+        done
+        registry
+    } | sort
+}
+
+# Settings of an earlier run of the app go; the uninstall must keep the ones the app writes below.
+find "$drive_c/users" -path "*AppData/Roaming/*" -name "$product.settings" -delete 2>/dev/null || true
+[ -z "$(snapshot)" ] || fail "the prefix holds an installation already"
+
+#---------------------------------------------------------------------------------------------------
+status=$(run_to_end "$installer" /S)
+[ "$status" -eq 0 ] || fail "the silent install exited with $status"
+for file in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.exe" "$app_dir/Uninstall.exe" \
+            "$app_dir/Licences/$product - GPL-3.0.txt" "$app_dir/Licences/libpng.txt" \
+            "$app_dir/Licences/libjpeg-turbo.txt" "$app_dir/Licences/zlib.txt" \
+            "$app_dir/Licences/Manrope typeface - OFL-1.1.txt" "$shortcut"; do
+    [ -f "$file" ] || fail "not installed: ${file#"$drive_c/"}"
+done
+ok "silent install: the VST3, the app, its licences and the Start menu shortcut are in place"
+
+entry=$(registry)
+value() { awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' <<<"$entry"; }
+expect_value()
+{
+    [ "$(value "$1")" = "$2" ] || fail "uninstall entry $1 is '$(value "$1")', expected '$2'"
+}
+win_app_dir="C:\\Program Files\\$company\\$product"
+expect_value DisplayName "$product"
+expect_value Publisher "$company"
+expect_value DisplayVersion "$version"
+expect_value DisplayIcon "$win_app_dir\\Uninstall.exe,0"
+expect_value UninstallString "\"$win_app_dir\\Uninstall.exe\""
+expect_value QuietUninstallString "\"$win_app_dir\\Uninstall.exe\" /S"
+size=$(value EstimatedSize)
+[[ $size =~ ^0x[0-9a-f]+$ ]] && [ $((size)) -gt 0 ] || fail "uninstall entry EstimatedSize is '$size'"
+ok "uninstall entry in the 64-bit registry: $(awk 'NF >= 3 { print $1 }' <<<"$entry" | paste -s -d ' ')"
+
+# The host test loads the installed VST3 (it checks that the binary mapped is the one in that bundle).
+TOLVIN_VST3_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" \
+    "$WINE" "$TREE/tests/host/tolvin_host_tests.exe" --gtest_filter='-*HostedEditor*' --gtest_brief=1 \
+    || fail "host tests on the installed VST3"
+"$WINESERVER" -w
+ok "host tests pass on the installed VST3"
+
+"$ROOT/scripts/windows-standalone.sh" "$app_dir/$product.exe" "$SHOTS/standalone-installed.png" >"$work/app.log" 2>&1 \
+    || { cat "$work/app.log" >&2; fail "the installed app"; }
+settings=$(find "$drive_c/users" -path "*AppData/Roaming/*" -name "$product.settings" | head -n 1)
+[ -n "$settings" ] || fail "the installed app wrote no settings"
+ok "the installed app starts, shows its window and quits ($SHOTS/standalone-installed.png)"
+
+#---------------------------------------------------------------------------------------------------
+installed=$(snapshot)
+status=$(run_to_end "$installer" /S)
+[ "$status" -eq 0 ] || fail "installing again over itself exited with $status"
+[ "$(snapshot)" = "$installed" ] || fail "installing again over itself left something else"
+ok "installing again over itself replaces the same files"
+
+PACKAGE_DIR="$work/older" VERSION=$kOlderVersion "$ROOT/scripts/package-windows.sh" "$WIN" --installer-only \
+    >"$work/older.log" 2>&1 || { cat "$work/older.log" >&2; fail "no older installer"; }
+status=$(run_to_end "$work/older/$product $kOlderVersion Windows x64 Setup.exe" /S)
+[ "$status" -ne 0 ] || fail "an older version ($kOlderVersion) installed silently over $version"
+[ "$(snapshot)" = "$installed" ] || fail "the refused older installer changed the installation"
+ok "an older version is refused under /S (exit $status) and changes nothing"
+
+#---------------------------------------------------------------------------------------------------
+# As Windows runs the QuietUninstallString checked above.
+status=$(run_to_end "$win_app_dir\\Uninstall.exe" /S)
+[ "$status" -eq 0 ] || fail "the silent uninstall exited with $status"
+left=$(snapshot)
+[ -z "$left" ] || fail "the uninstall left: $left"
+[ ! -e "$maker_dir" ] || fail "the uninstall left the folder ${maker_dir#"$drive_c/"}"
+[ -f "$settings" ] || fail "the uninstall removed the user's settings"
+ok "silent uninstall: nothing of ours is left but the user's settings"
+
+#---------------------------------------------------------------------------------------------------
+damaged="$work/damaged Setup.exe"
+cp "$installer" "$damaged"
+size=$(stat -c %s "$damaged")
+middle=$((size / 2))
+byte=$(od -An -tu1 -j "$middle" -N1 "$damaged" | tr -d ' ')
+printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$damaged" bs=1 seek="$middle" conv=notrunc status=none
+status=$(run_to_end "$damaged" /S)
+[ "$status" -ne 0 ] || fail "a damaged installer ran silently with status 0"
+[ -z "$(snapshot)" ] || fail "a damaged installer installed something"
+ok "a damaged installer refuses to run under /S (exit $status) and installs nothing"
+
+# Without /S the same check tells the user.
+# shellcheck source=../tests/host/xvfb-lib.sh
+source "$ROOT/tests/host/xvfb-lib.sh"
+start_private_xvfb
+"$WINE" "$damaged" >>"$work/wine.log" 2>&1 &
+damaged_pid=$!
+await_window "NSIS Error" "$damaged_pid" "$kMessageSeconds" || fail "a damaged installer showed no message"
+sleep 1
+import -window "$(window_id "NSIS Error")" "$SHOTS/installer-damaged.png"
+"$WINESERVER" -k 2>/dev/null || true
+wait "$damaged_pid" 2>/dev/null || true
+stop_private_xvfb
+[ -z "$(snapshot)" ] || fail "a damaged installer installed something"
+ok "a damaged installer shows its message ($SHOTS/installer-damaged.png)"
+
+echo "PASS: the installer installs, reinstalls, refuses an older version and a damaged file, and uninstalls cleanly"

@@ -31,11 +31,31 @@ version=$(setting BUILD_VERSION)
 installer="$WIN/package/$product $version Windows x64 Setup.exe"
 [ -f "$installer" ] || fail "no installer at $installer (make installer-windows)"
 
+# The version resource as Explorer's Properties show it, read with the MinGW tools: the resource
+# section's UTF-16 strings hold each key followed by its value.
+expect_version_info()
+{
+    local file=$1 strings key value found
+    x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$file" "$work/rsrc.bin" 2>/dev/null \
+        || fail "no resources in $(basename "$file")"
+    strings=$(strings -el "$work/rsrc.bin")
+    shift
+    while [ $# -gt 0 ]; do
+        key=$1 value=$2
+        shift 2
+        found=$(awk -v key="$key" 'previous == key { print; exit } { previous = $0 }' <<<"$strings")
+        [ "$found" = "$value" ] || fail "$(basename "$file"): $key is '$found', expected '$value'"
+    done
+}
+
 "$ROOT/scripts/wine-prefix.sh" "$WINEPREFIX"
+# shellcheck source=../tests/host/xvfb-lib.sh
+source "$ROOT/tests/host/xvfb-lib.sh"
 work=$(mktemp -d)
 cleanup()
 {
     "$WINESERVER" -k 2>/dev/null || true
+    stop_private_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -57,23 +77,33 @@ run_to_end()
     echo "$status"
 }
 
-# The uninstall entry as reg prints it; nothing when there is none.
-registry() { { "$WINE" reg query "$key" /reg:64 2>/dev/null || true; } | tr -d '\r'; }
+# The uninstall entry as reg prints it; nothing when there is none (Wine's reg says so on its output).
+registry()
+{
+    local entry
+    entry=$("$WINE" reg query "$key" /reg:64 2>/dev/null) || return 0
+    grep -q '^reg: ' <<<"$entry" || tr -d '\r' <<<"$entry"
+}
 
 # Everything of ours in the prefix, with checksums: what must not change, and what must go.
 snapshot()
 {
     {
-        for place in "$vst3_bundle" "$maker_dir" "$shortcut"; do
+        for place in "$vst3_bundle" "$maker_dir"; do
             [ -e "$place" ] && find "$place" -type f -exec sha256sum {} + | sed "s|$drive_c||"
         done
+        # A shortcut records its target's times, so a rewritten one differs: only its presence counts.
+        [ -e "$shortcut" ] && echo "${shortcut#"$drive_c"}"
         registry
     } | sort
 }
 
-# Settings of an earlier run of the app go; the uninstall must keep the ones the app writes below.
+# What an earlier run that stopped half-way left goes first, and settings of an earlier run of the app
+# (the uninstall must keep the ones the app writes below).
+rm -rf "$vst3_bundle" "$maker_dir" "$shortcut"
+"$WINE" reg delete "$key" /reg:64 /f >/dev/null 2>&1 || true
 find "$drive_c/users" -path "*AppData/Roaming/*" -name "$product.settings" -delete 2>/dev/null || true
-[ -z "$(snapshot)" ] || fail "the prefix holds an installation already"
+[ -z "$(snapshot)" ] || fail "the prefix still holds an installation"
 
 #---------------------------------------------------------------------------------------------------
 status=$(run_to_end "$installer" /S)
@@ -85,6 +115,15 @@ for file in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.
     [ -f "$file" ] || fail "not installed: ${file#"$drive_c/"}"
 done
 ok "silent install: the VST3, the app, its licences and the Start menu shortcut are in place"
+
+copyright=$(setting COPYRIGHT)
+for binary in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.exe"; do
+    expect_version_info "$binary" CompanyName "$company" ProductName "$product" FileVersion "$version" \
+        ProductVersion "$version" LegalCopyright "$copyright"
+done
+expect_version_info "$installer" CompanyName "$company" ProductName "$product" FileVersion "$version" \
+    ProductVersion "$version" LegalCopyright "$copyright"
+ok "the VST3, the app and the installer carry company, product, versions and copyright"
 
 entry=$(registry)
 value() { awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' <<<"$entry"; }
@@ -105,7 +144,7 @@ ok "uninstall entry in the 64-bit registry: $(awk 'NF >= 3 { print $1 }' <<<"$en
 
 # The host test loads the installed VST3 (it checks that the binary mapped is the one in that bundle).
 TOLVIN_VST3_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" \
-    "$WINE" "$TREE/tests/host/tolvin_host_tests.exe" --gtest_filter='-*HostedEditor*' --gtest_brief=1 \
+    "$WINE" "$TREE/tolvin_host_tests.exe" --gtest_filter='-*HostedEditor*' --gtest_brief=1 \
     || fail "host tests on the installed VST3"
 "$WINESERVER" -w
 ok "host tests pass on the installed VST3"
@@ -117,17 +156,20 @@ settings=$(find "$drive_c/users" -path "*AppData/Roaming/*" -name "$product.sett
 ok "the installed app starts, shows its window and quits ($SHOTS/standalone-installed.png)"
 
 #---------------------------------------------------------------------------------------------------
+# What changed since the snapshot $1, as diff shows it; nothing when nothing did.
+changes() { diff <(echo "$1") <(snapshot) || true; }
+
 installed=$(snapshot)
 status=$(run_to_end "$installer" /S)
 [ "$status" -eq 0 ] || fail "installing again over itself exited with $status"
-[ "$(snapshot)" = "$installed" ] || fail "installing again over itself left something else"
+[ -z "$(changes "$installed")" ] || fail "installing again over itself changed: $(changes "$installed")"
 ok "installing again over itself replaces the same files"
 
 PACKAGE_DIR="$work/older" VERSION=$kOlderVersion "$ROOT/scripts/package-windows.sh" "$WIN" --installer-only \
     >"$work/older.log" 2>&1 || { cat "$work/older.log" >&2; fail "no older installer"; }
 status=$(run_to_end "$work/older/$product $kOlderVersion Windows x64 Setup.exe" /S)
 [ "$status" -ne 0 ] || fail "an older version ($kOlderVersion) installed silently over $version"
-[ "$(snapshot)" = "$installed" ] || fail "the refused older installer changed the installation"
+[ -z "$(changes "$installed")" ] || fail "the refused older installer changed: $(changes "$installed")"
 ok "an older version is refused under /S (exit $status) and changes nothing"
 
 #---------------------------------------------------------------------------------------------------
@@ -153,9 +195,8 @@ status=$(run_to_end "$damaged" /S)
 ok "a damaged installer refuses to run under /S (exit $status) and installs nothing"
 
 # Without /S the same check tells the user.
-# shellcheck source=../tests/host/xvfb-lib.sh
-source "$ROOT/tests/host/xvfb-lib.sh"
 start_private_xvfb
+"$WINESERVER" -k 2>/dev/null || true # a session started without a display would keep the new one from it
 "$WINE" "$damaged" >>"$work/wine.log" 2>&1 &
 damaged_pid=$!
 await_window "NSIS Error" "$damaged_pid" "$kMessageSeconds" || fail "a damaged installer showed no message"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine, in the tree's own prefix, as a user meets it: a silent install with
-# every file, shortcut and uninstall entry where it belongs; the host test and the app run from where
+# The Windows installer under Wine, in the tree's own prefix, as a user meets it: a silent install over
+# an older version with every file, shortcut and uninstall entry where it belongs, and the version
+# resources of what it installed; the host test and the app run from where
 # it put them; installing again over itself; an older version refused; a silent uninstall that leaves
 # nothing of ours but the user's settings; a damaged installer refused by its own check, silently and
 # with its message on screen (captured).
@@ -106,15 +107,24 @@ find "$drive_c/users" -path "*AppData/Roaming/*" -name "$product.settings" -dele
 [ -z "$(snapshot)" ] || fail "the prefix still holds an installation"
 
 #---------------------------------------------------------------------------------------------------
+# An installer made from the same script, claiming an older version.
+PACKAGE_DIR="$work/older" VERSION=$kOlderVersion "$ROOT/scripts/package-windows.sh" "$WIN" --installer-only \
+    >"$work/older.log" 2>&1 || { cat "$work/older.log" >&2; fail "no older installer"; }
+older="$work/older/$product $kOlderVersion Windows x64 Setup.exe"
+
+# The older version first, then this one over it: an upgrade asks nothing.
+status=$(run_to_end "$older" /S)
+[ "$status" -eq 0 ] || fail "the silent install of $kOlderVersion exited with $status"
+grep -q "DisplayVersion .*$kOlderVersion\$" <<<"$(registry)" || fail "$kOlderVersion was not installed"
 status=$(run_to_end "$installer" /S)
-[ "$status" -eq 0 ] || fail "the silent install exited with $status"
+[ "$status" -eq 0 ] || fail "the silent install over $kOlderVersion exited with $status"
 for file in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.exe" "$app_dir/Uninstall.exe" \
             "$app_dir/Licences/$product - GPL-3.0.txt" "$app_dir/Licences/libpng.txt" \
             "$app_dir/Licences/libjpeg-turbo.txt" "$app_dir/Licences/zlib.txt" \
             "$app_dir/Licences/Manrope typeface - OFL-1.1.txt" "$shortcut"; do
     [ -f "$file" ] || fail "not installed: ${file#"$drive_c/"}"
 done
-ok "silent install: the VST3, the app, its licences and the Start menu shortcut are in place"
+ok "silent install over $kOlderVersion: the VST3, the app, its licences and the Start menu shortcut are in place"
 
 copyright=$(setting COPYRIGHT)
 for binary in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.exe"; do
@@ -165,9 +175,7 @@ status=$(run_to_end "$installer" /S)
 [ -z "$(changes "$installed")" ] || fail "installing again over itself changed: $(changes "$installed")"
 ok "installing again over itself replaces the same files"
 
-PACKAGE_DIR="$work/older" VERSION=$kOlderVersion "$ROOT/scripts/package-windows.sh" "$WIN" --installer-only \
-    >"$work/older.log" 2>&1 || { cat "$work/older.log" >&2; fail "no older installer"; }
-status=$(run_to_end "$work/older/$product $kOlderVersion Windows x64 Setup.exe" /S)
+status=$(run_to_end "$older" /S)
 [ "$status" -ne 0 ] || fail "an older version ($kOlderVersion) installed silently over $version"
 [ -z "$(changes "$installed")" ] || fail "the refused older installer changed: $(changes "$installed")"
 ok "an older version is refused under /S (exit $status) and changes nothing"

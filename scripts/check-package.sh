@@ -86,7 +86,7 @@ ok "contents: $(grep -vc '/$' "$work/contents") files"
 # override, should one ever be needed, goes beside its reason in the package.
 lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1 \
     || { cat "$work/lintian" >&2; fail "lintian finds errors or warnings in $(basename "$deb")"; }
-ok "lintian: no error or warning ($(grep -c '^I:' "$work/lintian" || true) notes)"
+ok "lintian: no error or warning"
 
 # Directories the package would create, so that their removal can be checked afterwards.
 grep '/$' "$work/contents" | sed 's|/$||' | while read -r dir; do

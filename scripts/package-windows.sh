@@ -4,8 +4,8 @@
 # line endings) and as an installer built with makensis from packaging/windows/installer.nsi.
 # Usage: scripts/package-windows.sh <windows dir> [--installer-only]
 #        (make package-windows; make installer-windows with --installer-only)
-# VERSION=x.y.z in the environment builds an installer that claims another version (the tests' older
-# one), PACKAGE_DIR=… writes elsewhere than <windows dir>/package.
+# TOLVIN_INSTALLER_VERSION=x.y.z in the environment builds an installer that claims another version
+# (the tests' older one), PACKAGE_DIR=… writes elsewhere than <windows dir>/package.
 set -eu
 
 WIN=$(cd "${1:?usage: package-windows.sh <windows dir> [--installer-only]}" && pwd)
@@ -14,9 +14,13 @@ INSTALLER_ONLY=false
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
 ARTEFACTS="$TREE/TheTolvin_artefacts/RelWithDebInfo"
-BUILD_VERSION=$(awk -F= '/^CMAKE_PROJECT_VERSION:/ { print $2 }' "$TREE/CMakeCache.txt")
-VERSION=${VERSION:-$BUILD_VERSION}
-NAME="The Tolvin $VERSION Windows x64"
+# The names and version the build gave the installer (cmake/WindowsInstaller.cmake).
+setting() { sed -n "s/^!define $1 \"\\(.*\\)\"\$/\\1/p" "$TREE/installer-settings.nsh"; }
+PRODUCT=$(setting PRODUCT_NAME)
+BUILD_VERSION=$(setting BUILD_VERSION)
+[ -n "$PRODUCT" ] && [ -n "$BUILD_VERSION" ] || { echo "package-windows: no installer settings in $TREE" >&2; exit 1; }
+VERSION=${TOLVIN_INSTALLER_VERSION:-$BUILD_VERSION}
+NAME="$PRODUCT $VERSION Windows x64"
 OUT=${PACKAGE_DIR:-$WIN/package}
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
@@ -28,22 +32,22 @@ crlf() { sed 's/\r*$/\r/'; }
 
 rm -rf "$STAGE"
 mkdir -p "$STAGE/Licences"
-cp -R "$ARTEFACTS/VST3/The Tolvin.vst3" "$STAGE/"
-cp "$ARTEFACTS/Standalone/The Tolvin.exe" "$STAGE/"
-x86_64-w64-mingw32-strip --strip-debug "$STAGE/The Tolvin.vst3/Contents/x86_64-win/The Tolvin.vst3" \
-    "$STAGE/The Tolvin.exe"
+cp -R "$ARTEFACTS/VST3/$PRODUCT.vst3" "$STAGE/"
+cp "$ARTEFACTS/Standalone/$PRODUCT.exe" "$STAGE/"
+x86_64-w64-mingw32-strip --strip-debug "$STAGE/$PRODUCT.vst3/Contents/x86_64-win/$PRODUCT.vst3" \
+    "$STAGE/$PRODUCT.exe"
 
 # Licences of what the binaries hold: the product and the framework (GPL-3), the image libraries and
 # zlib linked in statically, the typeface embedded for the editor.
-crlf <"$ROOT/LICENSE" >"$STAGE/Licences/The Tolvin - GPL-3.0.txt"
+crlf <"$ROOT/LICENSE" >"$STAGE/Licences/$PRODUCT - GPL-3.0.txt"
 for notice in "$LIBRARIES"/licences/*.txt; do
     crlf <"$notice" >"$STAGE/Licences/$(basename "$notice")"
 done
 crlf </usr/share/doc/fonts-manrope/copyright >"$STAGE/Licences/Manrope typeface - OFL-1.1.txt"
 crlf >"$STAGE/Licences/README.txt" <<TEXT
-Licences of The Tolvin $VERSION for Windows
+Licences of $PRODUCT $VERSION for Windows
 
-The Tolvin - GPL-3.0.txt      The Tolvin itself, and the JUCE framework it is built
+$PRODUCT - GPL-3.0.txt      $PRODUCT itself, and the JUCE framework it is built
                               with (GPL-3.0), including the VST3 SDK in the plug-in.
 libpng.txt                    libpng, linked into both binaries.
 libjpeg-turbo.txt             libjpeg-turbo, linked into both binaries.
@@ -53,19 +57,19 @@ Manrope typeface - OFL-1.1.txt
 TEXT
 
 crlf >"$STAGE/README.txt" <<TEXT
-The Tolvin $VERSION for Windows (64-bit)
+$PRODUCT $VERSION for Windows (64-bit)
 
-The installer ("The Tolvin $VERSION Windows x64 Setup.exe") puts both of these
+The installer ("$NAME Setup.exe") puts both of these
 where they belong and adds the app to the Start menu. To install by hand:
 
 VST3 plug-in
-  Copy the folder "The Tolvin.vst3" as it is into
+  Copy the folder "$PRODUCT.vst3" as it is into
       C:\\Program Files\\Common Files\\VST3
   then let your DAW scan for new plug-ins. The folder is the plug-in: keep its
   contents together.
 
 Standalone app
-  "The Tolvin.exe" runs on its own, with no DAW; put it wherever you like.
+  "$PRODUCT.exe" runs on its own, with no DAW; put it wherever you like.
 
 Neither needs anything else installed. The folder "Licences" holds the licences
 of the software inside them. These builds are not code-signed, so Windows may
@@ -80,8 +84,8 @@ if ! $INSTALLER_ONLY; then
     echo "package-windows: $ZIP ($(du -h "$ZIP" | cut -f1))"
 fi
 
-INSTALLER="$OUT/The Tolvin $VERSION Windows x64 Setup.exe"
-makensis -V2 -NOCD -DSETTINGS="$TREE/installer-settings.nsh" -DVERSION="$VERSION" -DSTAGE="$STAGE" \
+INSTALLER="$OUT/$NAME Setup.exe"
+makensis -V2 -WX -NOCD -DSETTINGS="$TREE/installer-settings.nsh" -DVERSION="$VERSION" -DSTAGE="$STAGE" \
     -DOUTPUT_FOLDER="$OUT" "$ROOT/packaging/windows/installer.nsi"
 [ -f "$INSTALLER" ] || { echo "package-windows: makensis wrote no $INSTALLER" >&2; exit 1; }
 echo "package-windows: $INSTALLER ($(du -h "$INSTALLER" | cut -f1))"

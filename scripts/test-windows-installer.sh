@@ -16,9 +16,17 @@ SHOTS="$WIN/screenshots"
 export WINEPREFIX="$TREE/wine-prefix"
 readonly kOlderVersion=0.9.0
 readonly kMessageSeconds=30
+readonly kWineSeconds=300     # far past any install here; a dialog under /S would wait for ever
+readonly kExitNewerInstalled=3 # the installer's own exit codes (packaging/windows/installer.nsi)
+readonly kExitAborted=2        # NSIS's, for an installer that stops before installing
 readonly kUninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail()
+{
+    [ ! -s "${work:-}/wine.log" ] || { echo "--- Wine's output (end)" >&2; tail -n 20 "$work/wine.log" >&2; }
+    echo "FAIL: $*" >&2
+    exit 1
+}
 ok() { echo "ok: $*"; }
 
 # The names the build gave the installer.
@@ -67,30 +75,38 @@ maker_dir="$drive_c/Program Files/$company"
 app_dir="$maker_dir/$product"
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
 key="$kUninstallKey\\$product_id"
+# The application's settings, where it writes them: %APPDATA%\<product>\<product>.settings.
+roaming=$(find "$drive_c/users" -mindepth 3 -maxdepth 3 -path "*/AppData/Roaming" ! -path "*/Public/*" | head -n 1)
+[ -n "$roaming" ] || fail "no user profile in $WINEPREFIX"
+settings="$roaming/$product/$product.settings"
 
 # Runs a Windows program to its end, every process it started included (an uninstaller hands over
 # to a copy of itself); prints its exit status.
 run_to_end()
 {
     local status=0
-    "$WINE" "$@" >>"$work/wine.log" 2>&1 || status=$?
-    "$WINESERVER" -w
+    timeout "$kWineSeconds" "$WINE" "$@" >>"$work/wine.log" 2>&1 || status=$?
+    timeout "$kWineSeconds" "$WINESERVER" -w || fail "Wine still busy after $kWineSeconds s: $*"
     echo "$status"
 }
 
-# The uninstall entry as reg prints it; nothing when there is none (Wine's reg says so on its output).
+# The uninstall entry as reg prints it; nothing when there is none, a failure when reg fails otherwise.
 registry()
 {
-    local entry
-    entry=$("$WINE" reg query "$key" /reg:64 2>/dev/null) || return 0
-    grep -q '^reg: ' <<<"$entry" || tr -d '\r' <<<"$entry"
+    local entry status=0
+    entry=$("$WINE" reg query "$key" /reg:64 2>&1) || status=$?
+    if grep -q 'Unable to find the specified registry key' <<<"$entry"; then
+        return 0
+    fi
+    [ "$status" -eq 0 ] || fail "reg query failed: $entry"
+    tr -d '\r' <<<"$entry"
 }
 
 # Everything of ours in the prefix, with checksums: what must not change, and what must go.
 snapshot()
 {
     {
-        for place in "$vst3_bundle" "$maker_dir"; do
+        for place in "$vst3_bundle" "$app_dir"; do
             [ -e "$place" ] && find "$place" -type f -exec sha256sum {} + | sed "s|$drive_c||"
         done
         # A shortcut records its target's times, so a rewritten one differs: only its presence counts.
@@ -103,12 +119,12 @@ snapshot()
 # (the uninstall must keep the ones the app writes below).
 rm -rf "$vst3_bundle" "$maker_dir" "$shortcut"
 "$WINE" reg delete "$key" /reg:64 /f >/dev/null 2>&1 || true
-find "$drive_c/users" -path "*AppData/Roaming/*" -name "$product.settings" -delete 2>/dev/null || true
+rm -rf "$(dirname "$settings")"
 [ -z "$(snapshot)" ] || fail "the prefix still holds an installation"
 
 #---------------------------------------------------------------------------------------------------
 # An installer made from the same script, claiming an older version.
-PACKAGE_DIR="$work/older" VERSION=$kOlderVersion "$ROOT/scripts/package-windows.sh" "$WIN" --installer-only \
+PACKAGE_DIR="$work/older" TOLVIN_INSTALLER_VERSION=$kOlderVersion "$ROOT/scripts/package-windows.sh" "$WIN" --installer-only \
     >"$work/older.log" 2>&1 || { cat "$work/older.log" >&2; fail "no older installer"; }
 older="$work/older/$product $kOlderVersion Windows x64 Setup.exe"
 
@@ -153,16 +169,15 @@ size=$(value EstimatedSize)
 ok "uninstall entry in the 64-bit registry: $(awk 'NF >= 3 { print $1 }' <<<"$entry" | paste -s -d ' ')"
 
 # The host test loads the installed VST3 (it checks that the binary mapped is the one in that bundle).
-TOLVIN_VST3_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" \
+TOLVIN_VST3_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" timeout "$kWineSeconds" \
     "$WINE" "$TREE/tolvin_host_tests.exe" --gtest_filter='-*HostedEditor*' --gtest_brief=1 \
     || fail "host tests on the installed VST3"
-"$WINESERVER" -w
+timeout "$kWineSeconds" "$WINESERVER" -w
 ok "host tests pass on the installed VST3"
 
 "$ROOT/scripts/windows-standalone.sh" "$app_dir/$product.exe" "$SHOTS/standalone-installed.png" >"$work/app.log" 2>&1 \
     || { cat "$work/app.log" >&2; fail "the installed app"; }
-settings=$(find "$drive_c/users" -path "*AppData/Roaming/*" -name "$product.settings" | head -n 1)
-[ -n "$settings" ] || fail "the installed app wrote no settings"
+[ -f "$settings" ] || fail "the installed app wrote no settings at ${settings#"$drive_c/"}"
 ok "the installed app starts, shows its window and quits ($SHOTS/standalone-installed.png)"
 
 #---------------------------------------------------------------------------------------------------
@@ -176,19 +191,55 @@ status=$(run_to_end "$installer" /S)
 ok "installing again over itself replaces the same files"
 
 status=$(run_to_end "$older" /S)
-[ "$status" -ne 0 ] || fail "an older version ($kOlderVersion) installed silently over $version"
+[ "$status" -eq "$kExitNewerInstalled" ] || fail "an older version ($kOlderVersion) over $version exited with $status"
 [ -z "$(changes "$installed")" ] || fail "the refused older installer changed: $(changes "$installed")"
 ok "an older version is refused under /S (exit $status) and changes nothing"
 
 #---------------------------------------------------------------------------------------------------
-# As Windows runs the QuietUninstallString checked above.
+# Things of others beside ours, which the uninstall must leave: another plug-in, another product of
+# the maker's, another shortcut.
+decoys=("$drive_c/Program Files/Common Files/VST3/Other.vst3/Contents/other.txt"
+        "$maker_dir/Other Product/other.txt"
+        "$(dirname "$shortcut")/Other.lnk")
+for decoy in "${decoys[@]}"; do
+    mkdir -p "$(dirname "$decoy")"
+    echo "not ours" >"$decoy"
+done
+
+# As Windows runs the QuietUninstallString checked above (the uninstaller hands over to a copy of
+# itself and its first process ends with 0 whatever happens; what it leaves is what counts).
 status=$(run_to_end "$win_app_dir\\Uninstall.exe" /S)
 [ "$status" -eq 0 ] || fail "the silent uninstall exited with $status"
 left=$(snapshot)
 [ -z "$left" ] || fail "the uninstall left: $left"
-[ ! -e "$maker_dir" ] || fail "the uninstall left the folder ${maker_dir#"$drive_c/"}"
+[ ! -e "$app_dir" ] || fail "the uninstall left the folder ${app_dir#"$drive_c/"}"
+for decoy in "${decoys[@]}"; do
+    [ -f "$decoy" ] || fail "the uninstall removed ${decoy#"$drive_c/"}, which is not ours"
+done
 [ -f "$settings" ] || fail "the uninstall removed the user's settings"
-ok "silent uninstall: nothing of ours is left but the user's settings"
+ok "silent uninstall: nothing of ours is left but the user's settings, and nothing of others went"
+for decoy in "${decoys[@]}"; do
+    rm -rf "$(dirname "$decoy")"
+done
+rm -f "${decoys[2]}"
+
+# One component only, beside a VST3 bundle of the same name that the user copied by hand (as the
+# zip's README says): the installer leaves that bundle, and so does the uninstaller, which here also
+# takes the settings (/RemoveSettings, as the ticked box) and the maker's folder, now empty.
+mkdir -p "$vst3_bundle"
+echo "copied by hand" >"$vst3_bundle/hand-copied.txt"
+status=$(run_to_end "$installer" /S /NoVst3)
+[ "$status" -eq 0 ] || fail "installing the application alone exited with $status"
+[ -f "$app_dir/$product.exe" ] && [ -f "$shortcut" ] || fail "the application alone was not installed"
+[ "$(find "$vst3_bundle" -type f)" = "$vst3_bundle/hand-copied.txt" ] || fail "installing the application alone touched the VST3 folder"
+status=$(run_to_end "$win_app_dir\\Uninstall.exe" /S /RemoveSettings)
+[ "$status" -eq 0 ] || fail "the silent uninstall with /RemoveSettings exited with $status"
+[ -f "$vst3_bundle/hand-copied.txt" ] || fail "the uninstall removed a VST3 bundle it had not installed"
+[ ! -e "$maker_dir" ] || fail "the uninstall left the maker's empty folder ${maker_dir#"$drive_c/"}"
+[ ! -e "$settings" ] && [ ! -e "$(dirname "$settings")" ] || fail "the settings were not removed when asked"
+rm -rf "$vst3_bundle"
+[ -z "$(snapshot)" ] || fail "left after the application alone: $(snapshot)"
+ok "the application alone installs and uninstalls beside a hand-copied VST3, and the settings go when asked"
 
 #---------------------------------------------------------------------------------------------------
 damaged="$work/damaged Setup.exe"
@@ -198,7 +249,7 @@ middle=$((size / 2))
 byte=$(od -An -tu1 -j "$middle" -N1 "$damaged" | tr -d ' ')
 printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$damaged" bs=1 seek="$middle" conv=notrunc status=none
 status=$(run_to_end "$damaged" /S)
-[ "$status" -ne 0 ] || fail "a damaged installer ran silently with status 0"
+[ "$status" -eq "$kExitAborted" ] || fail "a damaged installer exited with $status under /S"
 [ -z "$(snapshot)" ] || fail "a damaged installer installed something"
 ok "a damaged installer refuses to run under /S (exit $status) and installs nothing"
 

@@ -1,8 +1,13 @@
 ; The Windows installer: the VST3 plug-in into the 64-bit Common Files VST3 folder, the application
 ; into Program Files\<maker>\<product> with a Start menu shortcut, an uninstaller registered with
-; Windows. Names, version and paths come from the build: makensis is given SETTINGS, the file that
-; CMake writes into the Windows tree (cmake/WindowsInstaller.cmake), and may override VERSION.
-; Built by scripts/installer-windows.sh (make installer-windows).
+; Windows. Names and version come from the build: makensis is given SETTINGS, the file that CMake
+; writes into the Windows tree (cmake/WindowsInstaller.cmake), STAGE, the folder holding the stripped
+; binaries and the licences, OUTPUT_FOLDER, and may be given VERSION to claim another version (the
+; tests' older installer). Built by scripts/package-windows.sh (make installer-windows).
+;
+; Command line, besides NSIS's own /S and /D=: /NoVst3 and /NoApp leave that component out (for
+; unattended installs of one of them); the uninstaller's /RemoveSettings also removes the user's
+; settings, as ticking "My settings" on its components page does.
 Unicode true
 Target amd64-unicode ; Debian's 64-bit Wine runs no 32-bit stub
 SetCompressor /SOLID lzma
@@ -17,7 +22,7 @@ ManifestDPIAware true
 
 !include MUI2.nsh
 !include LogicLib.nsh
-!include x64.nsh
+!include Sections.nsh
 !include FileFunc.nsh
 !include WordFunc.nsh
 
@@ -26,7 +31,9 @@ ManifestDPIAware true
 !define APP "${PRODUCT_NAME}.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
 !define LICENCES_FOLDER "Licences"
-!define SETTINGS_FILE "$APPDATA\${PRODUCT_NAME}.settings" ; the application's own, per user
+; The application's own settings, per user: %APPDATA%\<product>\<product>.settings.
+!define SETTINGS_FOLDER "$APPDATA\${PRODUCT_NAME}"
+!define SETTINGS_FILE "${SETTINGS_FOLDER}\${PRODUCT_NAME}.settings"
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUTPUT_FOLDER}/${PRODUCT_NAME} ${VERSION} Windows x64 Setup.exe"
@@ -43,7 +50,9 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_LICENSE "${LICENCE_FILE}"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE ComponentsLeave
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_PRE DirectoryPre
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -56,57 +65,40 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 !define EXIT_NOT_ADMIN 740 ; ERROR_ELEVATION_REQUIRED
 !define EXIT_NEWER_INSTALLED 3
 
-Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "${PRODUCT_NAME} needs 64-bit Windows."
-        Abort
-    ${EndIf}
-    SetRegView 64
-    SetShellVarContext all ; the shortcut is every user's
-
-    ; The Common Files folder takes administrators only: say so now rather than fail half-way.
-    UserInfo::GetAccountType
-    Pop $0
-    ${If} $0 != "Admin"
-        MessageBox MB_ICONSTOP "Installing ${PRODUCT_NAME} needs administrator rights. Run the installer as an administrator." /SD IDOK
-        SetErrorLevel ${EXIT_NOT_ADMIN}
-        Quit
-    ${EndIf}
-
-    ; The same or an older version is replaced without a question; a newer one only when the user says so.
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
-    ${If} $0 != ""
-        ${VersionCompare} "$0" "${VERSION}" $1
-        ${If} $1 == 1
-            ${If} ${Silent}
-                SetErrorLevel ${EXIT_NEWER_INSTALLED}
-                Quit
-            ${EndIf}
-            MessageBox MB_YESNO|MB_ICONEXCLAMATION "${PRODUCT_NAME} $0 is installed, which is newer than this installer's ${VERSION}. Replace it with ${VERSION}?" IDYES replaceNewer
-            SetErrorLevel ${EXIT_NEWER_INSTALLED}
-            Quit
-            replaceNewer:
-        ${EndIf}
-        ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-        ${If} $0 != ""
-            StrCpy $INSTDIR $0
-        ${EndIf}
-    ${EndIf}
-FunctionEnd
+Var installedBefore ; the folder of an installation this one replaces, or nothing
 
 Section "VST3 plug-in" SectionVst3
+    ; Nothing of an older bundle's layout stays behind.
+    RMDir /r "${VST3_BUNDLE}"
     SetOutPath "${VST3_BUNDLE}"
     File /r "${STAGE}/${PRODUCT_NAME}.vst3/*.*"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Vst3Installed" 1
 SectionEnd
 
 Section "Application" SectionApp
     SetOutPath "$INSTDIR"
     File "${STAGE}/${APP}"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\${APP}"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AppInstalled" 1
 SectionEnd
 
-; Always: the licences beside the application, and the uninstaller with its entry in Windows.
+; Always: what a component left out now had installed before goes, the licences go beside the
+; application, and the uninstaller is registered with Windows.
 Section "-Licences and uninstaller"
+    ${IfNot} ${SectionIsSelected} ${SectionVst3}
+        ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Vst3Installed"
+        ${If} $0 == 1
+            RMDir /r "${VST3_BUNDLE}"
+        ${EndIf}
+        DeleteRegValue HKLM "${UNINSTALL_KEY}" "Vst3Installed"
+    ${EndIf}
+    ${IfNot} ${SectionIsSelected} ${SectionApp}
+        Delete "$INSTDIR\${APP}"
+        Delete "${SHORTCUT}"
+        DeleteRegValue HKLM "${UNINSTALL_KEY}" "AppInstalled"
+    ${EndIf}
+
+    RMDir /r "$INSTDIR\${LICENCES_FOLDER}"
     SetOutPath "$INSTDIR\${LICENCES_FOLDER}"
     File /r "${STAGE}/${LICENCES_FOLDER}/*.*"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -135,24 +127,84 @@ SectionEnd
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionApp} "${PRODUCT_NAME} on its own, with a Start menu shortcut."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
-Function un.onInit
+Function .onInit
     SetRegView 64
-    SetShellVarContext all
+    SetShellVarContext all ; the shortcut is every user's
+
+    ; The Common Files folder takes administrators only: say so now rather than fail half-way.
     UserInfo::GetAccountType
     Pop $0
     ${If} $0 != "Admin"
-        MessageBox MB_ICONSTOP "Removing ${PRODUCT_NAME} needs administrator rights." /SD IDOK
+        MessageBox MB_ICONSTOP "Installing ${PRODUCT_NAME} needs administrator rights. Run the installer as an administrator." /SD IDOK
         SetErrorLevel ${EXIT_NOT_ADMIN}
         Quit
+    ${EndIf}
+
+    ; The same or an older version is replaced without a question; a newer one only when the user says so.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        ${VersionCompare} "$0" "${VERSION}" $1
+        ${If} $1 == 1
+            ${If} ${Silent}
+                SetErrorLevel ${EXIT_NEWER_INSTALLED}
+                Quit
+            ${EndIf}
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION "${PRODUCT_NAME} $0 is installed, which is newer than this installer's ${VERSION}. Replace it with ${VERSION}?" IDYES replaceNewer
+            SetErrorLevel ${EXIT_NEWER_INSTALLED}
+            Quit
+            replaceNewer:
+        ${EndIf}
+        ; Over an installation, in its own folder: a second copy elsewhere would orphan the first.
+        ReadRegStr $installedBefore HKLM "${UNINSTALL_KEY}" "InstallLocation"
+        ${If} $installedBefore != ""
+            StrCpy $INSTDIR $installedBefore
+        ${EndIf}
+    ${EndIf}
+
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/NoVst3" $R1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SectionVst3}
+    ${EndIf}
+    ClearErrors
+    ${GetOptions} $R0 "/NoApp" $R1
+    ${IfNot} ${Errors}
+        !insertmacro UnselectSection ${SectionApp}
+    ${EndIf}
+    ${IfNot} ${SectionIsSelected} ${SectionVst3}
+    ${AndIfNot} ${SectionIsSelected} ${SectionApp}
+        MessageBox MB_ICONSTOP "Nothing to install: choose the VST3 plug-in, the application or both." /SD IDOK
+        Abort
+    ${EndIf}
+FunctionEnd
+
+Function ComponentsLeave
+    ${IfNot} ${SectionIsSelected} ${SectionVst3}
+    ${AndIfNot} ${SectionIsSelected} ${SectionApp}
+        MessageBox MB_ICONEXCLAMATION "Choose the VST3 plug-in, the application or both."
+        Abort ; stays on the page
+    ${EndIf}
+FunctionEnd
+
+Function DirectoryPre
+    ${If} $installedBefore != ""
+        Abort ; an update goes where the installation is
     ${EndIf}
 FunctionEnd
 
 ; Exactly what the installer wrote, and the folders it made when they are left empty.
 Section "un.${PRODUCT_NAME}" UnSectionProduct
     SectionIn RO
-    RMDir /r "${VST3_BUNDLE}"
-    Delete "${SHORTCUT}"
-    Delete "$INSTDIR\${APP}"
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Vst3Installed"
+    ${If} $0 == 1
+        RMDir /r "${VST3_BUNDLE}"
+    ${EndIf}
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "AppInstalled"
+    ${If} $0 == 1
+        Delete "${SHORTCUT}"
+        Delete "$INSTDIR\${APP}"
+    ${EndIf}
     RMDir /r "$INSTDIR\${LICENCES_FOLDER}"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
@@ -169,5 +221,25 @@ SectionEnd
 Section /o "un.My settings (audio device, window position)" UnSectionSettings
     SetShellVarContext current
     Delete "${SETTINGS_FILE}"
+    RMDir "${SETTINGS_FOLDER}"
     SetShellVarContext all
 SectionEnd
+
+Function un.onInit
+    SetRegView 64
+    SetShellVarContext all
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "Admin"
+        MessageBox MB_ICONSTOP "Removing ${PRODUCT_NAME} needs administrator rights." /SD IDOK
+        SetErrorLevel ${EXIT_NOT_ADMIN}
+        Quit
+    ${EndIf}
+
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/RemoveSettings" $R1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${UnSectionSettings}
+    ${EndIf}
+FunctionEnd

@@ -195,6 +195,31 @@ status=$(run_to_end "$older" /S)
 [ -z "$(changes "$installed")" ] || fail "the refused older installer changed: $(changes "$installed")"
 ok "an older version is refused under /S (exit $status) and changes nothing"
 
+# Without /S the older installer asks first; answered No, it stops the same way.
+start_private_xvfb
+"$WINESERVER" -k 2>/dev/null || true # a session started without a display would keep the new one from it
+"$WINE" "$older" >>"$work/wine.log" 2>&1 &
+older_pid=$!
+for _ in $(seq $((kMessageSeconds * 10))); do
+    question=$(window_id "$product Setup" prefix) && [ -n "$question" ] && break
+    kill -0 "$older_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "${question:-}" ] || fail "the older installer asked nothing"
+sleep 1
+import -window "$question" "$SHOTS/installer-older-question.png"
+# Keys go to the window under the pointer (there is no window manager).
+read -r qx qy < <(xwininfo -id "$question" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x + 20, y + 20 }')
+xdotool mousemove --sync "$qx" "$qy" key n
+status=0
+timeout "$kWineSeconds" tail --pid="$older_pid" -f /dev/null || fail "the older installer did not stop after No"
+wait "$older_pid" || status=$?
+timeout "$kWineSeconds" "$WINESERVER" -w || true
+stop_private_xvfb
+[ "$status" -eq "$kExitNewerInstalled" ] || fail "the older installer answered No exited with $status"
+[ -z "$(changes "$installed")" ] || fail "the older installer answered No changed: $(changes "$installed")"
+ok "an older version asks first and, answered No, changes nothing ($SHOTS/installer-older-question.png)"
+
 #---------------------------------------------------------------------------------------------------
 # Things of others beside ours, which the uninstall must leave: another plug-in, another product of
 # the maker's, another shortcut.

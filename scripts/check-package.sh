@@ -164,7 +164,8 @@ export TOLVIN_VST3_BUNDLE="$vst3_bundle" TOLVIN_LV2_BUNDLE="$lv2_bundle"
 export TOLVIN_REFERENCE_RENDERS="$work/reference-renders"
 "$root/scripts/reference-renders.sh" "$renderer" "$TOLVIN_REFERENCE_RENDERS" >/dev/null \
     || fail "the installed renderer could not make the reference renders"
-"$host_tests" --gtest_filter='-*HostedEditor*:HostLifecycle.*' --gtest_brief=1 \
+# (JalvSavedState reads what jalv-gtk3.sh saved in the build tree; make test runs it.)
+"$host_tests" --gtest_filter='-*HostedEditor*:HostLifecycle.*:JalvSavedState.*' --gtest_brief=1 \
     || fail "host tests on the installed plug-ins"
 "$host_dir/with-xvfb.sh" "$host_tests" --gtest_filter='*HostedEditor*' --gtest_brief=1 \
     || fail "editor tests on the installed plug-ins"

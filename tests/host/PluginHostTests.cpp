@@ -750,19 +750,21 @@ TEST_F (HostedLv2Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
     }
 }
 
-// Run by jalv-gtk3.sh, not by CTest directly: the state jalv.gtk3 saved after starting with a factory
-// preset (TOLVIN_JALV_STATE, its state.ttl) holds that preset (TOLVIN_JALV_PRESET, its index).
+// The state jalv.gtk3 saved through its own menu after starting with a factory preset: jalv-gtk3.sh
+// leaves it in the folder TOLVIN_JALV_SAVED (state.ttl, and preset-index, the preset it asked for),
+// and CTest runs this after that script.
 TEST (JalvSavedState, HoldsTheRecalledPreset)
 {
-    const auto* stateFile = std::getenv ("TOLVIN_JALV_STATE");
-    const auto* presetIndex = std::getenv ("TOLVIN_JALV_PRESET");
-    if (stateFile == nullptr || presetIndex == nullptr)
-        GTEST_SKIP() << "needs TOLVIN_JALV_STATE and TOLVIN_JALV_PRESET (jalv-gtk3.sh)";
+    const auto* folder = std::getenv ("TOLVIN_JALV_SAVED");
+    ASSERT_NE (folder, nullptr) << "run through CTest, after host.lv2.jalv-gtk3 (TOLVIN_JALV_SAVED)";
 
-    const auto index = juce::String (presetIndex).getIntValue();
+    const juce::File saved (folder);
+    const auto indexText = saved.getChildFile ("preset-index").loadFileAsString().trim();
+    ASSERT_TRUE (indexText.isNotEmpty() && indexText.containsOnly ("0123456789")) << "no preset index";
+    const auto index = indexText.getIntValue();
     ASSERT_TRUE (juce::isPositiveAndBelow (index, static_cast<int> (std::size (kFactoryPresets))));
-    const auto turtle = juce::File (stateFile).loadFileAsString();
-    ASSERT_TRUE (turtle.isNotEmpty()) << "nothing saved at " << stateFile;
+    const auto turtle = saved.getChildFile ("state.ttl").loadFileAsString();
+    ASSERT_TRUE (turtle.isNotEmpty()) << "nothing saved in " << folder;
     const auto document = documentInLv2State (turtle);
     expectDocumentOfPreset (document.get(), index);
 }

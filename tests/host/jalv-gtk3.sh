@@ -5,17 +5,18 @@
 # 2. with a factory preset (--preset), whose state it is then asked to save (File > Save);
 # 3. with that saved state (-l).
 # Each time the editor's preset strip must show, pixel for pixel, what the editor draws for the preset
-# (tolvin-screenshots --preset-strips), and the saved state must hold the preset (a host test reads
-# it). Captures of the editor go to SCREENSHOT_DIR.
-# Usage: jalv-gtk3.sh BUNDLE URI SCREENSHOT_TOOL RENDERER HOST_TESTS SCREENSHOT_DIR
+# (tolvin-screenshots --preset-strips). Captures of the editor go to SCREENSHOT_DIR; the saved state
+# and the index of the preset it was saved with go to SAVED_DIR (state.ttl, preset-index), where the
+# host test JalvSavedState checks that one holds the other.
+# Usage: jalv-gtk3.sh BUNDLE URI SCREENSHOT_TOOL RENDERER SCREENSHOT_DIR SAVED_DIR
 set -euo pipefail
 
 bundle=$1
 uri=$2
 screenshot_tool=$3
 renderer=$4
-host_tests=$5
-screenshot_dir=$6
+screenshot_dir=$5
+saved_dir=$6
 
 readonly kTitle="The Tolvin"   # jalv adds " - <preset>" once a preset is loaded
 readonly kStartSeconds=30
@@ -35,7 +36,7 @@ readonly kPresetRowHeight=25
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -d "$bundle" ] || fail "no bundle at $bundle (build TheTolvin_LV2 first)"
-for tool in "$screenshot_tool" "$renderer" "$host_tests"; do
+for tool in "$screenshot_tool" "$renderer"; do
     [ -x "$tool" ] || fail "no $tool (build it first)"
 done
 
@@ -152,7 +153,9 @@ preset_index()
     return 1
 }
 
-mkdir -p "$screenshot_dir" "$work/home"
+# Nothing of an earlier run may stand in for this one's saved state.
+rm -rf "$saved_dir"
+mkdir -p "$screenshot_dir" "$saved_dir" "$work/home"
 mapfile -t names < <("$renderer" --list-presets --format tsv | awk -F '\t' 'NR > 1 { print $2 }')
 [ ${#names[@]} -gt "$kPresetIndex" ] || fail "the renderer lists no factory presets"
 "$screenshot_tool" --preset-strips "$work/strips" >"$work/strips.txt" || fail "no reference strips"
@@ -198,11 +201,9 @@ if ! await test -s "$saved/manifest.ttl"; then
     show_log
     fail "jalv.gtk3 saved no state at $saved (screen in $screenshot_dir/jalv-gtk3-save-failed.png)"
 fi
-TOLVIN_JALV_STATE="$saved/state.ttl" TOLVIN_JALV_PRESET=$kPresetIndex \
-    "$host_tests" --gtest_filter='JalvSavedState.*' >"$work/saved-state.log" 2>&1 || true
-grep -q '^\[  PASSED  \] 1 test' "$work/saved-state.log" \
-    || { cat "$work/saved-state.log" >&2; fail "the saved state does not hold ${names[$kPresetIndex]}"; }
-echo "ok: the state jalv.gtk3 saved holds ${names[$kPresetIndex]}"
+cp "$saved/state.ttl" "$saved_dir/state.ttl"
+echo "$kPresetIndex" >"$saved_dir/preset-index"
+echo "ok: jalv.gtk3 saved its state with ${names[$kPresetIndex]} ($saved_dir)"
 quit_jalv
 
 # 3. With the state saved above: the same preset comes back.

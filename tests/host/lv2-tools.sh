@@ -87,10 +87,10 @@ case $check in
         ;;
 
     validate)
-        # The specification's own schemas, as lv2-dev installs them, and nothing else found in the LV2
-        # folders: another plug-in's errors, or an installed copy of this one, must neither fail nor
-        # cover for the bundle. (Their manifests only point at the schemas; the meta files describe
-        # the specification's releases.)
+        # LV2's own schemas, as lv2-dev installs them, and nothing else found in the LV2 folders:
+        # another plug-in's errors, or an installed copy of this one, must neither fail nor cover for
+        # the bundle. (Their manifests only point at the schemas; the meta files describe LV2's
+        # releases.)
         mapfile -t schemas < <(dpkg -L lv2-dev | grep '\.ttl$' | grep -v -e '/manifest\.ttl$' -e '\.meta\.ttl$' | sort)
         [ ${#schemas[@]} -gt 0 ] || fail "no LV2 schemas (install lv2-dev)"
         shopt -s nullglob

@@ -14,10 +14,10 @@ INSTALLER_ONLY=false
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
 ARTEFACTS="$TREE/TheTolvin_artefacts/RelWithDebInfo"
-# The names and version the build gave the installer (cmake/WindowsInstaller.cmake).
-setting() { sed -n "s/^!define $1 \"\\(.*\\)\"\$/\\1/p" "$TREE/installer-settings.nsh"; }
-PRODUCT=$(setting PRODUCT_NAME)
-BUILD_VERSION=$(setting BUILD_VERSION)
+# The names and version the build gave the installer.
+. "$ROOT/scripts/windows-settings.sh"
+PRODUCT=$(installer_setting PRODUCT_NAME)
+BUILD_VERSION=$(installer_setting BUILD_VERSION)
 [ -n "$PRODUCT" ] && [ -n "$BUILD_VERSION" ] || { echo "package-windows: no installer settings in $TREE" >&2; exit 1; }
 VERSION=${TOLVIN_INSTALLER_VERSION:-$BUILD_VERSION}
 NAME="$PRODUCT $VERSION Windows x64"

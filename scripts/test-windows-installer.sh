@@ -30,11 +30,11 @@ fail()
 ok() { echo "ok: $*"; }
 
 # The names the build gave the installer.
-setting() { sed -n "s/^!define $1 \"\\(.*\\)\"$/\\1/p" "$TREE/installer-settings.nsh"; }
-product=$(setting PRODUCT_NAME)
-company=$(setting COMPANY_NAME)
-product_id=$(setting PRODUCT_ID)
-version=$(setting BUILD_VERSION)
+. "$ROOT/scripts/windows-settings.sh"
+product=$(installer_setting PRODUCT_NAME)
+company=$(installer_setting COMPANY_NAME)
+product_id=$(installer_setting PRODUCT_ID)
+version=$(installer_setting BUILD_VERSION)
 [ -n "$product" ] && [ -n "$company" ] && [ -n "$product_id" ] && [ -n "$version" ] \
     || fail "no installer settings in $TREE (make windows)"
 installer="$WIN/package/$product $version Windows x64 Setup.exe"
@@ -142,7 +142,7 @@ for file in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.
 done
 ok "silent install over $kOlderVersion: the VST3, the app, its licences and the Start menu shortcut are in place"
 
-copyright=$(setting COPYRIGHT)
+copyright=$(installer_setting COPYRIGHT)
 for binary in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.exe"; do
     expect_version_info "$binary" CompanyName "$company" ProductName "$product" FileVersion "$version" \
         ProductVersion "$version" LegalCopyright "$copyright"

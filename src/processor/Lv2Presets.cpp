@@ -9,6 +9,13 @@ namespace
     constexpr const char* kUriSeparator = ":";
     constexpr const char* kPresetStem = "preset";
 
+    // Factory preset `index` (from 0) as LV2 knows it. The framework gave its one program preset the
+    // first of these: a host that kept it now finds the first factory preset there.
+    juce::String presetUri (const juce::String& pluginUri, int index)
+    {
+        return pluginUri + kUriSeparator + kPresetStem + juce::String (index + 1);
+    }
+
     // A Turtle string literal.
     juce::String quoted (const juce::String& text)
     {
@@ -51,11 +58,6 @@ namespace
                "\trdfs:range xsd:string .\n"
                "\n";
     }
-}
-
-juce::String presetUri (const juce::String& pluginUri, int index)
-{
-    return pluginUri + kUriSeparator + kPresetStem + juce::String (index + 1);
 }
 
 juce::Result write (const juce::File& bundleFolder, const juce::String& pluginUri,

@@ -9,10 +9,6 @@ namespace Tolvin::Lv2Presets
 {
 inline constexpr const char* fileName = "presets.ttl";
 
-// Factory preset `index` (from 0) as LV2 knows it. The framework gave its one program preset the first
-// of these: a host that kept it now finds the first factory preset there.
-juce::String presetUri (const juce::String& pluginUri, int index);
-
 // Writes presets.ttl into the bundle folder, and to `manifest` the entries that lead hosts there.
 // Each preset carries the processor's preset document (its state after the recall, without Bypass,
 // marked as a preset so that restoring it leaves Bypass alone) in `stateProperty`, the property

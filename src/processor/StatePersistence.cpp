@@ -18,6 +18,12 @@ const juce::String kPresetKind{ Tolvin::StateDocument::presetKind };
 constexpr int kStateVersion = 1;
 constexpr int kNoPreset = -1;
 
+// A preset's document never holds Bypass, and restoring one never touches it.
+bool presetDocumentLeaves (const juce::String& id)
+{
+    return id == Tolvin::ParamIDs::bypass;
+}
+
 // The framework's XML reader can loop for good on a stray processing instruction or declaration
 // after the start of the text, and on comments there (both found by fuzzing). The documents this
 // processor writes hold none of these, nor any other "<!" markup, so a text holding one is refused
@@ -70,7 +76,7 @@ void TheTolvinAudioProcessor::writeState (juce::MemoryBlock& destData, bool asPr
 
     for (const auto& id : Tolvin::allParameterIDs())
     {
-        if (asPreset && id == Tolvin::ParamIDs::bypass)
+        if (asPreset && presetDocumentLeaves (id))
             continue;
 
         if (auto* parameter = apvts.getParameter (id))
@@ -92,12 +98,11 @@ void TheTolvinAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (xml == nullptr)
         return;
 
-    // A preset never touches Bypass, whichever way it arrives.
-    const bool leavesBypass = xml->getStringAttribute (kKindAttribute) == kPresetKind;
+    const bool isPreset = xml->getStringAttribute (kKindAttribute) == kPresetKind;
 
     for (const auto& id : Tolvin::allParameterIDs())
     {
-        if (leavesBypass && id == Tolvin::ParamIDs::bypass)
+        if (isPreset && presetDocumentLeaves (id))
             continue;
 
         if (auto* parameter = apvts.getParameter (id))

@@ -81,6 +81,15 @@ if (MINGW)
     tolvin_windows_system_libraries (TheTolvin)
 endif ()
 
+# The update check drives libcurl itself wherever it is linked: the framework links it on Linux
+# (NEEDS_CURL above), and for Windows it is cross-built (cmake/Windows.cmake).
+if (MINGW)
+    target_link_libraries (TheTolvin PRIVATE CURL::libcurl)
+endif ()
+if (MINGW OR CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_compile_definitions (TheTolvin PUBLIC TOLVIN_UPDATE_LIBCURL=1)
+endif ()
+
 # Sanitizer trees test the library; the format wrappers are judged by the host tests of the main tree.
 if (TOLVIN_SANITIZER)
     foreach (wrapper IN ITEMS TheTolvin_VST3 TheTolvin_LV2 TheTolvin_Standalone TheTolvin_AU)

@@ -1,12 +1,13 @@
 # Windows with MinGW-w64 (cmake/toolchains/x86_64-w64-mingw32.cmake). Debian's framework package has its
 # bundled image and audio codecs removed and expects system libraries: zlib comes from the MinGW
 # package, libpng and libjpeg from TOLVIN_WINDOWS_LIBRARIES. The plug-in reads no FLAC or Ogg, so
-# those readers stay out rather than being cross-built too.
+# those readers stay out rather than being cross-built too. libcurl, the update check's transport,
+# comes from TOLVIN_WINDOWS_LIBRARIES as well.
 if (NOT MINGW)
     return ()
 endif ()
 
-set (TOLVIN_WINDOWS_LIBRARIES "" CACHE PATH "libpng and libjpeg built for the target (scripts/windows-libraries.sh)")
+set (TOLVIN_WINDOWS_LIBRARIES "" CACHE PATH "libpng, libjpeg and libcurl built for the target (scripts/windows-libraries.sh)")
 if (NOT EXISTS "${TOLVIN_WINDOWS_LIBRARIES}/include/jpegint.h")
     message (FATAL_ERROR "TOLVIN_WINDOWS_LIBRARIES (${TOLVIN_WINDOWS_LIBRARIES}) holds no libjpeg with its "
                          "internal header; make windows builds it")
@@ -16,6 +17,7 @@ set (ZLIB_USE_STATIC_LIBS ON)
 find_package (ZLIB REQUIRED)
 find_package (PNG REQUIRED)
 find_package (JPEG REQUIRED)
+find_package (CURL CONFIG REQUIRED)
 
 # For a target that compiles the framework's modules (and everything linking it): the image and zlib
 # libraries, and static runtimes, so the binaries need no MinGW DLL beside them, only the system's own.

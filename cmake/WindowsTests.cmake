@@ -3,13 +3,6 @@
 # second to start), and the host test that loads the built VST3 through the framework's hosting.
 # scripts/test-windows.sh runs them with reference renders from this machine's own build.
 set (TOLVIN_WINDOWS_TEST_AREAS dsp processor update image)
-# Under Wine 8 the framework's Windows stream (WinINet) keeps waiting for an answer that never comes
-# past its receive time-out, and closing its handles does not wake it, so these two checks fail
-# there: the check stays pending, and destruction waits out the thread's stop time. Windows
-# documents both the time-out and the wake-up; whether it keeps them needs a run on Windows itself.
-set (TOLVIN_WINDOWS_TEST_ARGS_update
-     "--gtest_filter=-UpdateService.GivesUpOnAnswersThatNeverComplete:UpdateService.DestructionEndsAWaitingCheckPromptly")
-
 set (TOLVIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 add_test (NAME windows.wine-prefix COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" "${TOLVIN_WINE_PREFIX}")
 set_tests_properties (windows.wine-prefix PROPERTIES FIXTURES_SETUP tolvin_wine_prefix)

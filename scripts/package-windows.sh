@@ -37,8 +37,8 @@ cp "$ARTEFACTS/Standalone/$PRODUCT.exe" "$STAGE/"
 x86_64-w64-mingw32-strip --strip-debug "$STAGE/$PRODUCT.vst3/Contents/x86_64-win/$PRODUCT.vst3" \
     "$STAGE/$PRODUCT.exe"
 
-# Licences of what the binaries hold: the product and the framework (GPL-3), the image libraries and
-# zlib linked in statically, the typeface embedded for the editor.
+# Licences of what the binaries hold: the product and the framework (GPL-3), the image libraries,
+# libcurl and zlib linked in statically, the typeface embedded for the editor.
 crlf <"$ROOT/LICENSE" >"$STAGE/Licences/$PRODUCT - GPL-3.0.txt"
 for notice in "$LIBRARIES"/licences/*.txt; do
     crlf <"$notice" >"$STAGE/Licences/$(basename "$notice")"
@@ -51,6 +51,7 @@ $PRODUCT - GPL-3.0.txt      $PRODUCT itself, and the JUCE framework it is built
                               with (GPL-3.0), including the VST3 SDK in the plug-in.
 libpng.txt                    libpng, linked into both binaries.
 libjpeg-turbo.txt             libjpeg-turbo, linked into both binaries.
+libcurl.txt                   libcurl, linked into both binaries (the update check).
 zlib.txt                      zlib, linked into both binaries.
 Manrope typeface - OFL-1.1.txt
                               The Manrope typeface, embedded for the editor.

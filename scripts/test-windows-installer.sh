@@ -136,7 +136,7 @@ status=$(run_to_end "$installer" /S)
 [ "$status" -eq 0 ] || fail "the silent install over $kOlderVersion exited with $status"
 for file in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.exe" "$app_dir/Uninstall.exe" \
             "$app_dir/Licences/$product - GPL-3.0.txt" "$app_dir/Licences/libpng.txt" \
-            "$app_dir/Licences/libjpeg-turbo.txt" "$app_dir/Licences/zlib.txt" \
+            "$app_dir/Licences/libjpeg-turbo.txt" "$app_dir/Licences/libcurl.txt" "$app_dir/Licences/zlib.txt" \
             "$app_dir/Licences/Manrope typeface - OFL-1.1.txt" "$shortcut"; do
     [ -f "$file" ] || fail "not installed: ${file#"$drive_c/"}"
 done

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Cross-builds libpng and libjpeg for 64-bit Windows from Debian's own source packages, static and
-# without SIMD, and installs them under <prefix>. Debian ships them for Linux only, and its framework
-# package has the bundled copies removed. Done once: a stamp naming both source versions skips it later.
+# Cross-builds libpng, libjpeg and libcurl for 64-bit Windows from Debian's own source packages,
+# static, and installs them under <prefix>. Debian ships them for Linux only, and its framework
+# package has the bundled image codecs removed; libcurl is the update check's transport, as on Linux.
+# Done once: a stamp naming the source versions skips it later.
 # Usage: scripts/windows-libraries.sh <prefix>
 set -eu
 
@@ -9,10 +10,10 @@ PREFIX=${1:?usage: windows-libraries.sh <prefix>}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TOOLCHAIN="$ROOT/cmake/toolchains/x86_64-w64-mingw32.cmake"
 JOBS=${JOBS:-$(nproc)}
-PACKAGES="libpng1.6 libjpeg-turbo"
+PACKAGES="libpng1.6 libjpeg-turbo curl"
 
 # The versions apt would fetch now and this script and the toolchain as they are: a change to any
-# rebuilds both.
+# rebuilds them all.
 versions=""
 for package in $PACKAGES; do
     version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2 }' | sort -V | tail -n 1)
@@ -43,6 +44,7 @@ for package in $PACKAGES; do
 done
 PNG_SOURCE=$(find "$WORK" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
 JPEG_SOURCE=$(find "$WORK" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+CURL_SOURCE=$(find "$WORK" -maxdepth 1 -type d -name 'curl-*' | head -n 1)
 
 # Runs a step with its output in a log, shown only when the step fails.
 logged() { # <log> <command…>
@@ -85,11 +87,20 @@ cp "$JPEG_SOURCE/jpegint.h" "$PREFIX/include/"
 build_library "$PNG_SOURCE" "$WORK/png" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
 
+# HTTP and HTTPS only, TLS through the system's own Schannel and its certificate store, names
+# resolved on a thread of libcurl's own so that nothing in a transfer blocks the check's poll:
+# the binaries need no DLL beyond the system's, and nothing else is cross-built.
+build_library "$CURL_SOURCE" "$WORK/curl" -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+    -DENABLE_MANUAL=OFF -DPICKY_COMPILER=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
+    -DENABLE_THREADED_RESOLVER=ON -DCURL_ZLIB=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF \
+    -DCURL_USE_LIBSSH2=OFF -DENABLE_UNIX_SOCKETS=OFF
+
 # Their licences, which ship with anything that links them (scripts/package-windows.sh), and zlib's
 # from its MinGW package.
 mkdir -p "$PREFIX/licences"
 cp "$PNG_SOURCE/LICENSE" "$PREFIX/licences/libpng.txt"
 cat "$JPEG_SOURCE/LICENSE.md" "$JPEG_SOURCE/README.ijg" >"$PREFIX/licences/libjpeg-turbo.txt"
+cp "$CURL_SOURCE/COPYING" "$PREFIX/licences/libcurl.txt"
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$PREFIX/licences/zlib.txt"
 
 # What was built, as the source packages name themselves, beside the stamp.

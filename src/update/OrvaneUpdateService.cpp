@@ -7,7 +7,7 @@ namespace OrvaneUpdate
 {
 namespace
 {
-    constexpr int kStopTimeoutMs = 2000; // longest wait for the thread at destruction
+    constexpr int kStopTimeoutMs = 2000; // a check still running after this has missed its exit checks
 
     constexpr const char* kThreadNamePrefix = "OrvaneUpdateCheck:";
 
@@ -40,11 +40,17 @@ Service::Service (const ProductConfig& c)
 
 Service::~Service()
 {
-    // Ending the thread by force while it waits on the network takes the host down with it, so the
-    // wait itself is cut short and the thread ends on its own.
+    // The thread is never ended by force: inside a host that can leave the heap or the loader lock
+    // held, and the host fails later, far from here. The wait is cut short instead, and the thread
+    // ends on its own within one poll of the transport.
     signalThreadShouldExit();
     fetcher.cancel();
-    stopThread (kStopTimeoutMs);
+
+    if (!waitForThreadToExit (kStopTimeoutMs))
+    {
+        jassertfalse; // the transport stopped looking at threadShouldExit
+        waitForThreadToExit (-1);
+    }
 }
 
 void Service::startCheck()

@@ -10,7 +10,8 @@
 namespace OrvaneUpdate
 {
 // One check per life. Message thread: startCheck, getState, getLatestVersion.
-// Destruction asks a running check to stop and waits at most 2000 ms for it.
+// Destruction asks a running check to stop, wakes its transfer, and waits for its thread to end;
+// it never ends the thread by force.
 class Service : private juce::Thread
 {
 public:

@@ -12,11 +12,19 @@
 #define TOLVIN_UPDATE_CHECK 1
 #endif
 
+// Set by the build where libcurl is linked (Linux, and Windows with the cross-built library); the
+// check then drives libcurl itself, and every wait of a transfer can be cut short.
+#ifndef TOLVIN_UPDATE_LIBCURL
+#define TOLVIN_UPDATE_LIBCURL 0
+#endif
+
+#define ORVANE_UPDATE_CURL_FETCH (TOLVIN_UPDATE_CHECK && TOLVIN_UPDATE_LIBCURL)
+
 namespace OrvaneUpdate
 {
 // The answer's first 16384 bytes as text, or nothing when the address could not be read in time.
 // fetch runs on the check's thread and gives up once that thread is asked to exit; cancel may be
-// called from any thread to cut short a framework connection that is waiting.
+// called from any thread, after asking the thread to exit, to wake a transfer that is waiting.
 class DocumentFetch
 {
 public:
@@ -26,10 +34,17 @@ public:
     void cancel();
 
 private:
+#if ORVANE_UPDATE_CURL_FETCH
+    std::optional<juce::String> fetchWithCurl (const juce::String& address, const juce::Thread& thread);
+    bool watchTransfer (void* multi, const juce::Thread&); // false once the thread must exit
+
+    void* activeMulti = nullptr; // libcurl's multi handle while a transfer runs
+#else
     bool watchStream (juce::WebInputStream*, const juce::Thread&); // false once the thread must exit
 
-    juce::CriticalSection streamLock;
     juce::WebInputStream* activeStream = nullptr;
+#endif
+    juce::CriticalSection activeLock;
 
     JUCE_DECLARE_NON_COPYABLE (DocumentFetch)
 };

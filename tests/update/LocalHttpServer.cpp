@@ -5,6 +5,7 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -70,6 +71,18 @@ namespace
         WSAPOLLFD p{ native (s), POLLRDNORM, 0 };
         return ::WSAPoll (&p, 1, timeoutMs) > 0;
     }
+
+    bool writable (SocketHandle s, int timeoutMs)
+    {
+        WSAPOLLFD p{ native (s), POLLWRNORM, 0 };
+        return ::WSAPoll (&p, 1, timeoutMs) > 0;
+    }
+
+    void setNonBlocking (SocketHandle s)
+    {
+        u_long on = 1;
+        ::ioctlsocket (native (s), FIONBIO, &on);
+    }
 #else
     using AddressLength = socklen_t;
 
@@ -106,6 +119,17 @@ namespace
         pollfd p{ native (s), POLLIN, 0 };
         return ::poll (&p, 1, timeoutMs) > 0;
     }
+
+    bool writable (SocketHandle s, int timeoutMs)
+    {
+        pollfd p{ native (s), POLLOUT, 0 };
+        return ::poll (&p, 1, timeoutMs) > 0;
+    }
+
+    void setNonBlocking (SocketHandle s)
+    {
+        ::fcntl (native (s), F_SETFL, ::fcntl (native (s), F_GETFL) | O_NONBLOCK);
+    }
 #endif
 
     constexpr int kPollStepMs = 20;   // how soon the server notices it should stop
@@ -113,6 +137,8 @@ namespace
     constexpr int kRequestReadLimitMs = 2000;
     constexpr size_t kMaxRequestBytes = 8192;
     constexpr int kBacklog = 8;
+    constexpr int kMaxQueueFillers = 64;    // more than any system queues for a backlog of zero
+    constexpr int kUnansweredAfterMs = 300; // a loopback connection not made by then never will be
 
     using Clock = std::chrono::steady_clock;
 
@@ -244,7 +270,7 @@ void LocalHttpServer::answer (SocketHandle connection)
 
     if (reply.kind == Reply::Kind::silent)
     {
-        while (pauseUnlessStopped (kPollStepMs))
+        while (pauseUnlessLeft (connection, kPollStepMs))
         {
         }
 
@@ -275,7 +301,7 @@ void LocalHttpServer::answer (SocketHandle connection)
 
         bodySent += std::min (reply.trickleBytes, reply.body.size() - offset);
 
-        if (!pauseUnlessStopped (reply.trickleIntervalMs))
+        if (!pauseUnlessLeft (connection, reply.trickleIntervalMs))
             return;
     }
 }
@@ -352,7 +378,7 @@ bool LocalHttpServer::sendAll (SocketHandle connection, const std::string& data)
     return sent == data.size();
 }
 
-bool LocalHttpServer::pauseUnlessStopped (int ms) const
+bool LocalHttpServer::pauseUnlessLeft (SocketHandle connection, int ms)
 {
     const auto start = Clock::now();
 
@@ -361,10 +387,76 @@ bool LocalHttpServer::pauseUnlessStopped (int ms) const
         if (stopping || elapsedMs (born) > kMaxLifeMs)
             return false;
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (std::min (ms, kPollStepMs)));
+        if (readable (connection, std::min (ms, kPollStepMs)))
+        {
+            char buffer[256];
+
+            if (receiveSome (connection, buffer, sizeof (buffer)) <= 0)
+            {
+                ++closedByClient;
+                return false;
+            }
+        }
     }
 
     return !stopping;
+}
+
+bool LocalHttpServer::waitForClientCloses (int count, int timeoutMs) const
+{
+    const auto start = Clock::now();
+
+    while (closedByClient.load() < count)
+    {
+        if (elapsedMs (start) > timeoutMs)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+
+UnansweredAddress::UnansweredAddress()
+{
+    listener = boundLoopbackSocket (port);
+
+    if (listener == kNoSocket || ::listen (native (listener), 0) != 0)
+        return;
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    address.sin_port = htons ((uint16_t) port);
+
+    // Connect until an attempt goes unanswered: the queue is then full, and the system drops every
+    // further attempt's first packet, as it does this one's.
+    while (!full && (int) fillers.size() < kMaxQueueFillers)
+    {
+        const auto filler = handleOf (::socket (AF_INET, SOCK_STREAM, 0));
+
+        if (filler == kNoSocket)
+            return;
+
+        fillers.push_back (filler);
+        setNonBlocking (filler);
+        ::connect (native (filler), reinterpret_cast<sockaddr*> (&address), sizeof (address));
+        full = !writable (filler, kUnansweredAfterMs);
+    }
+}
+
+UnansweredAddress::~UnansweredAddress()
+{
+    for (const auto filler : fillers)
+        closeSocket (filler);
+
+    if (listener != kNoSocket)
+        closeSocket (listener);
+}
+
+juce::String UnansweredAddress::url() const
+{
+    return loopbackUrl (port, "/updates/product.json");
 }
 
 RefusingAddress::RefusingAddress()

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace UpdateTests
 {
@@ -25,7 +26,7 @@ struct Reply
     {
         complete, // status, headers and body at once, then close
         trickle,  // headers, then the body in small pieces at a steady pace, then close
-        silent    // read the request and never answer while the server lives
+        silent    // read the request and never answer while the server lives or the client stays
     };
 
     Kind kind = Kind::complete;
@@ -56,6 +57,11 @@ public:
 
     bool waitForRequests (int count, int timeoutMs) const;
 
+    // Connections that the client closed while the server still waited or sent (silent and
+    // trickling answers): a client that gave up cleanly closes its end.
+    int clientCloses() const noexcept { return closedByClient.load(); }
+    bool waitForClientCloses (int count, int timeoutMs) const;
+
     // The value of a header in the latest request ("" when it had none); names match in any case.
     std::string lastRequestHeader (const std::string& name) const;
 
@@ -65,7 +71,7 @@ private:
     bool readRequest (SocketHandle connection, std::string& path);
     void keepHeaders (const std::string& request);
     bool sendAll (SocketHandle connection, const std::string& data);
-    bool pauseUnlessStopped (int ms) const;
+    bool pauseUnlessLeft (SocketHandle connection, int ms); // false when stopped or the client closed
 
     Handler handler;
     const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
@@ -74,9 +80,30 @@ private:
     std::atomic<bool> stopping{ false };
     std::atomic<int> requests{ 0 };
     std::atomic<size_t> bodySent{ 0 };
+    std::atomic<int> closedByClient{ 0 };
     mutable std::mutex headerLock;
     std::string lastHeaders; // the latest request's header lines
     std::thread thread;
+};
+
+// An address on loopback whose listener never accepts and whose queue is full, so that a connection
+// attempt gets no answer at all and stays in its connecting stage.
+class UnansweredAddress
+{
+public:
+    UnansweredAddress();
+    ~UnansweredAddress();
+
+    juce::String url() const;
+
+    // Whether the queue could be filled: attempts beyond it went unanswered.
+    bool isFull() const noexcept { return full; }
+
+private:
+    SocketHandle listener = kNoSocket;
+    std::vector<SocketHandle> fillers; // connections that fill the queue, the last one unanswered
+    int port = 0;
+    bool full = false;
 };
 
 // An address on loopback where nothing listens: connecting to it is refused at once.

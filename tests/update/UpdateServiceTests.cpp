@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kOutcomeTimeoutMs = 15000;  // far past the check's own bounds: only a hang gets here
 constexpr int kCheckDeadlineMs = 4000;    // the service's read deadline
-constexpr int kStopBudgetMs = 2000;       // destruction must not take longer than this
+constexpr int kStopBudgetMs = 100;        // destroying a stalled check must not take longer than this
 constexpr size_t kReadLimitBytes = 16384; // the service keeps at most this much of a document
 constexpr const char* kProductId = "the-tolvin";
 constexpr const char* kRunningVersion = "1.0.1";
@@ -286,9 +288,11 @@ TEST (UpdateService, NamesItselfAsTheFrameworksOwnStreamDoes)
     LocalHttpServer server (replyWith (documentWith (kProductId, R"("1.1.0")")));
 
     EXPECT_EQ (runCheck (configFor (server.url())).state, CheckState::updateAvailable);
-#if JUCE_LINUX
-    EXPECT_THAT (server.lastRequestHeader ("user-agent"),
-                 testing::MatchesRegex ("curl/[0-9]+\\.[0-9]+\\.[0-9]+.*"));
+#if TOLVIN_UPDATE_LIBCURL
+    // Checked piece by piece: gtest's regular expressions on Windows have no brackets.
+    const auto agent = server.lastRequestHeader ("user-agent");
+    ASSERT_THAT (agent, testing::StartsWith ("curl/"));
+    EXPECT_TRUE (parseVersion (agent.substr (std::string ("curl/").size())).has_value()) << agent;
 #else
     EXPECT_FALSE (server.lastRequestHeader ("User-Agent").empty());
 #endif
@@ -384,38 +388,141 @@ TEST (UpdateService, RunsAtMostOneCheckInItsLife)
 }
 
 //==============================================================================
-TEST (UpdateService, DestructionEndsAWaitingCheckPromptly)
+namespace
 {
-    Reply silent;
-    silent.kind = Reply::Kind::silent;
+// Where a check can stall: a connection never made, a request never answered, a body never finished.
+enum class Stall
+{
+    connecting,
+    beforeFirstByte,
+    midBody
+};
 
-    Reply trickle;
-    trickle.kind = Reply::Kind::trickle;
-    trickle.body = std::string (100000, ' ');
-    trickle.trickleBytes = 20;
+struct StallCase
+{
+    const char* what;
+    Stall stage;
+};
 
-    struct
+constexpr StallCase kStalls[] = {
+    { "connecting to a listener that never answers", Stall::connecting },
+    { "waiting for the first byte of the answer", Stall::beforeFirstByte },
+    { "in the middle of a trickling body", Stall::midBody },
+};
+
+constexpr int kConnectAttemptMs = 200; // long enough for the check to have sent its first packet
+constexpr int kLeaveBudgetMs = 1000;   // for the server to see the check's connection close
+
+Reply stalledReply (Stall stage)
+{
+    Reply r;
+    r.kind = stage == Stall::midBody ? Reply::Kind::trickle : Reply::Kind::silent;
+    r.body = std::string (100000, ' ');
+    r.trickleBytes = 20;
+    return r;
+}
+
+// Holds a check at one stage for as long as it lives.
+class StalledServer
+{
+public:
+    explicit StalledServer (Stall s)
+        : stage (s)
     {
-        const char* what;
-        Reply reply;
-    } const cases[] = {
-        { "accepts and never answers", silent },
-        { "answers a trickle", trickle },
-    };
+        if (stage == Stall::connecting)
+            unanswered = std::make_unique<UpdateTests::UnansweredAddress>();
+        else
+            server = std::make_unique<LocalHttpServer> (stalledReply (stage));
+    }
 
-    for (const auto& c : cases)
+    juce::String url() const { return unanswered != nullptr ? unanswered->url() : server->url(); }
+
+    // True once a check waits at the stage.
+    bool holdsACheck (int timeoutMs) const
     {
-        SCOPED_TRACE (c.what);
-        LocalHttpServer server (c.reply);
-        auto service = std::make_unique<Service> (configFor (server.url()));
-        service->startCheck();
-
-        ASSERT_TRUE (server.waitForRequests (1, kOutcomeTimeoutMs));
-        EXPECT_EQ (service->getState(), CheckState::checking);
+        switch (stage)
+        {
+            case Stall::connecting:
+                std::this_thread::sleep_for (std::chrono::milliseconds (kConnectAttemptMs));
+                return unanswered->isFull();
+            case Stall::beforeFirstByte:
+                return server->waitForRequests (1, timeoutMs);
+            case Stall::midBody:
+                break;
+        }
 
         const auto start = Clock::now();
+        while (server->bodyBytesSent() == 0 && msSince (start) < timeoutMs)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return server->bodyBytesSent() > 0;
+    }
+
+    // True once the check has closed its connection, as a thread that unwound its transfer does and a
+    // thread ended by force does not. A connection never made has nothing to close.
+    bool sawTheCheckLeave (int timeoutMs) const
+    {
+        return server == nullptr || server->waitForClientCloses (1, timeoutMs);
+    }
+
+private:
+    const Stall stage;
+    std::unique_ptr<UpdateTests::UnansweredAddress> unanswered;
+    std::unique_ptr<LocalHttpServer> server;
+};
+
+constexpr int kSlowTeardownExit = 3;
+constexpr int kNoStallExit = 4;
+
+// Runs in a child process: a check of the process-wide registry stalls at the stage, then the
+// process exits. The registry goes with the static destructors; a handler registered before the
+// registry existed runs after it, and ends the process with 0 only if that teardown was prompt.
+[[noreturn]] void exitDuringAStalledCheck (Stall stage)
+{
+    static Clock::time_point exitStarted;
+    std::atexit ([] { std::_Exit (msSince (exitStarted) < kStopBudgetMs ? 0 : kSlowTeardownExit); });
+
+    const auto* stalled = new StalledServer (stage); // never deleted: it holds the check until the end
+    auto& service = serviceFor (configFor (stalled->url(), kRunningVersion, "registry-at-exit"));
+    service.startCheck();
+
+    if (!stalled->holdsACheck (kOutcomeTimeoutMs) || service.getState() != CheckState::checking)
+        std::_Exit (kNoStallExit);
+
+    exitStarted = Clock::now();
+    std::exit (0);
+}
+}
+
+TEST (UpdateService, DestructionEndsAWaitingCheckPromptly)
+{
+    for (const auto& c : kStalls)
+    {
+        SCOPED_TRACE (c.what);
+        StalledServer stalled (c.stage);
+        auto service = std::make_unique<Service> (configFor (stalled.url()));
+        service->startCheck();
+
+        ASSERT_TRUE (stalled.holdsACheck (kOutcomeTimeoutMs));
+        EXPECT_EQ (service->getState(), CheckState::checking);
+
+        // Destruction never ends the thread by force: its return means the thread has ended.
+        const auto start = Clock::now();
         service.reset();
-        EXPECT_LT (msSince (start), kStopBudgetMs);
+        const auto tookMs = msSince (start);
+        EXPECT_LT (tookMs, kStopBudgetMs);
+        EXPECT_TRUE (stalled.sawTheCheckLeave (kLeaveBudgetMs));
+        std::printf ("stalled check destroyed: %s: %d ms\n", c.what, tookMs);
+    }
+}
+
+TEST (UpdateRegistry, ProcessExitEndsAWaitingCheckPromptly)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    for (const auto& c : kStalls)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EXIT (exitDuringAStalledCheck (c.stage), testing::ExitedWithCode (0), "");
     }
 }
 

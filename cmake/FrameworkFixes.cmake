@@ -183,3 +183,48 @@ if (TARGET TheTolvin_LV2)
     endif ()
     set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${clientSources}")
 endif ()
+
+# Windows, JUCE 7.0.5: a window's repaints wait for the display's vertical blank, and a thread
+# dispatches them only when IDXGIOutput::WaitForVBlank succeeds. Where it never does (Wine's DXGI,
+# and Windows where no vertical blank can be waited for), nothing repaints after the first frame: the
+# editor looks frozen though it takes every click and every timer runs. The fix paces the repaints at
+# the usual display rate instead. The module source includes its Windows file by a relative path:
+# the copy of that source finds the fixed file beside it, and every other file in the framework's
+# own folder, searched last.
+if (MINGW)
+    set (guiModule juce_gui_basics/juce_gui_basics.cpp)
+    tolvin_fixed_framework_copy (juce_gui_basics/native/juce_win32_Windowing.cpp
+        FIX "Windows: repaints keep flowing where no vertical blank can be waited for"
+            [==[            if (output->WaitForVBlank() == S_OK)
+                triggerAsyncUpdate();
+            else
+                Thread::sleep (1);
+]==]
+            [==[            if (output->WaitForVBlank() != S_OK)
+                Thread::sleep (kFallbackFrameMs);
+
+            triggerAsyncUpdate();
+]==]
+        FIX "Windows: the frame time used when no vertical blank can be waited for"
+            [==[class VSyncThread : private Thread,
+                    private AsyncUpdater
+{
+public:
+]==]
+            [==[class VSyncThread : private Thread,
+                    private AsyncUpdater
+{
+    static constexpr int kFallbackFrameMs = 16; // about 60 frames a second
+public:
+]==])
+    file (READ "${TOLVIN_JUCE_MODULES_DIR}/${guiModule}" guiModuleSource)
+    tolvin_framework_copy (${guiModule} "${guiModuleSource}")
+
+    get_target_property (guiSources juce_gui_basics INTERFACE_SOURCES)
+    list (TRANSFORM guiSources REPLACE "^.*/${guiModule}$" "${TOLVIN_FRAMEWORK_FIXES_DIR}/${guiModule}")
+    if (NOT "${TOLVIN_FRAMEWORK_FIXES_DIR}/${guiModule}" IN_LIST guiSources)
+        message (FATAL_ERROR "Framework fix: ${guiModule} is not among the module's sources")
+    endif ()
+    set_target_properties (juce_gui_basics PROPERTIES INTERFACE_SOURCES "${guiSources}")
+    target_compile_options (juce_gui_basics INTERFACE "SHELL:-idirafter ${TOLVIN_JUCE_MODULES_DIR}/juce_gui_basics")
+endif ()

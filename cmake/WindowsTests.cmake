@@ -1,8 +1,9 @@
 # The Windows tree's tests, run under Wine (the toolchain's emulator) in a prefix of the tree's own:
-# the areas that need no display, each executable once as one test (a Wine process costs about a
-# second to start), and the host test that loads the built VST3 through the framework's hosting.
-# scripts/test-windows.sh runs them with reference renders from this machine's own build.
-set (TOLVIN_WINDOWS_TEST_AREAS dsp processor update image)
+# every unit-test area (the editor's too: they draw into images and need no display), each
+# executable once as one test (a Wine process costs about a second to start), and the host test that
+# loads the built VST3 through the framework's hosting. scripts/test-windows.sh runs them with
+# reference renders from this machine's own build.
+set (TOLVIN_WINDOWS_TEST_AREAS dsp processor update image editor controls brand style)
 set (TOLVIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 add_test (NAME windows.wine-prefix COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" "${TOLVIN_WINE_PREFIX}")
 set_tests_properties (windows.wine-prefix PROPERTIES FIXTURES_SETUP tolvin_wine_prefix)

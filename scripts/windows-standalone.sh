@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Starts the Windows Standalone app under Wine on a private X server, waits for its window, captures
-# it as a PNG, asks it to close as its close button does, and checks that it quits in an orderly way.
+# it as a PNG, uses it as a user would (a knob dragged, Tape clicked, the next preset chosen) and
+# checks on the screen that each took effect and that the value read-out faded, captures it again
+# (<screenshot>-used.png), asks it to close as its close button does, and checks that it quits in
+# an orderly way.
 # Usage: scripts/windows-standalone.sh <The Tolvin.exe> <screenshot.png>
 # WINEPREFIX must name a prepared prefix (scripts/test-windows.sh makes one).
 set -euo pipefail
@@ -46,12 +49,82 @@ start_private_xvfb
 app_pid=$!
 
 await_window "$kTitle" "$app_pid" "$kStartSeconds" || { show_log; fail "the app's window never showed"; }
+xdotool mousemove 0 0 # away from the window: no tooltip or hover in the first capture
 sleep "$kSettleSeconds"
 id=$(window_id "$kTitle")
 xwininfo -id "$id" | grep -E "Width|Height|Map State"
 mkdir -p "$(dirname "$png")"
 import -window "$id" "$png"
 echo "window captured: $png ($(identify -format '%wx%h' "$png"))"
+
+# Places in the window at its first size (no settings yet), as x y, and areas as WxH+X+Y.
+readonly kFirstSize="528x484"
+readonly kDriftKnob="263 254" kDriftKnobArea="100x100+213+204" kDriftReadoutArea="60x16+233+320"
+readonly kTapeButton="301 405" kTapeLampArea="30x30+286+390" kVinylLampArea="30x30+213+390"
+readonly kNextPreset="326 140" kPresetNameArea="110x14+208+133"
+readonly kAside="26 464"       # plain faceplate: a pointer here hovers over no control
+readonly kDragPixels=60
+readonly kFadeSeconds=3        # the read-out's hold and fade take about a second
+readonly kLampDifference=0.02  # mean grey level, 0 to 1: a lit lamp is brighter by more than this
+
+size=$(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[ "$size" = "$kFirstSize" ] || fail "the window is $size, not the first size $kFirstSize the places assume"
+
+shot() { import -window "$id" "$1"; }
+# How many pixels of area $3 differ between captures $1 and $2.
+pixels_changed()
+{
+    local a b
+    a=$(mktemp --suffix=.png)
+    b=$(mktemp --suffix=.png)
+    convert "$1" -crop "$3" +repage "$a"
+    convert "$2" -crop "$3" +repage "$b"
+    { compare -metric AE "$a" "$b" null: 2>&1 >/dev/null || true; } | cut -d' ' -f1
+    rm -f "$a" "$b"
+}
+grey() { convert "$1" -crop "$2" -colorspace gray -format "%[fx:mean]" info:; }
+brighter() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a > b + d) }'; }
+move() { xdotool mousemove --window "$id" $1; }
+
+# A drag up on the Drift knob, then the pointer aside so that nothing holds the read-out.
+read -r x y <<<"$kDriftKnob"
+move "$x $y"
+xdotool mousedown 1
+for step in $(seq 1 "$kDragPixels"); do
+    xdotool mousemove --window "$id" "$x" $((y - step))
+done
+xdotool mouseup 1
+move "$kAside"
+sleep 0.3
+dragged=$(mktemp --suffix=.png)
+taped=$(mktemp --suffix=.png)
+shot "$dragged"
+changed=$(pixels_changed "$png" "$dragged" "$kDriftKnobArea")
+[ "${changed:-0}" -gt 0 ] || fail "the Drift knob looks the same after a drag"
+
+move "$kTapeButton"
+xdotool click 1
+move "$kAside"
+sleep "$kFadeSeconds"
+shot "$taped"
+brighter "$(grey "$dragged" "$kDriftReadoutArea")" "$(grey "$taped" "$kDriftReadoutArea")" 0.01 ||
+    fail "the Drift read-out did not fade after the drag"
+brighter "$(grey "$taped" "$kTapeLampArea")" "$(grey "$png" "$kTapeLampArea")" "$kLampDifference" ||
+    fail "the Tape lamp did not light after a click on Tape"
+brighter "$(grey "$png" "$kVinylLampArea")" "$(grey "$taped" "$kVinylLampArea")" "$kLampDifference" ||
+    fail "the Vinyl lamp did not go out after a click on Tape"
+
+move "$kNextPreset"
+xdotool click 1
+move "$kAside"
+sleep 1
+used="${png%.png}-used.png"
+shot "$used"
+echo "window captured after use: $used"
+changed=$(pixels_changed "$taped" "$used" "$kPresetNameArea")
+[ "${changed:-0}" -gt 0 ] || fail "the preset strip shows the same name after a click on its next chevron"
+rm -f "$dragged" "$taped"
+echo "ok: a drag, a click on Tape and on the next preset each showed, and the read-out faded"
 
 # What the window's close button sends: WM_CLOSE, through Wine's own taskkill (without /f).
 "$WINE" taskkill /im "$(basename "$app")" >/dev/null 2>&1 || fail "taskkill could not reach the app"

@@ -31,7 +31,8 @@ target_link_libraries (tolvin_update_tests PRIVATE ws2_32)
 # The host test: nothing of the plug-in's code linked in, only the built VST3 loaded.
 set (hostDir "${CMAKE_CURRENT_SOURCE_DIR}/tests/host")
 set (hostSources "${hostDir}/HostMain.cpp" "${hostDir}/HostSupport.cpp" "${hostDir}/PluginHostTests.cpp"
-                 "${hostDir}/HostedRenderTests.cpp" "${hostDir}/HostedRealtimeTests.cpp")
+                 "${hostDir}/HostedRenderTests.cpp" "${hostDir}/HostedRealtimeTests.cpp"
+                 "${hostDir}/HostedEditorInputTests.cpp")
 
 # The allocation guard (cmake/Tests.cmake) counts the heap use of this executable and of the plug-ins
 # it loads; the probe is a module that allocates in its process call, which the guard must see.
@@ -54,5 +55,11 @@ target_link_libraries (tolvin_host_tests
     PRIVATE juce::juce_audio_processors juce::juce_audio_formats juce::juce_recommended_config_flags
             tolvin_allocation_guard GTest::gtest psapi)
 tolvin_windows_system_libraries (tolvin_host_tests)
-# Editors are judged by the Standalone's run on an X server (scripts/windows-standalone.sh).
 tolvin_windows_test (windows.host host tolvin_host_tests "--gtest_filter=-*HostedEditor*")
+# The editors on a private X server, alone: the pointer and the screen are shared by every window.
+add_test (NAME windows.host.editors
+          COMMAND "${PROJECT_SOURCE_DIR}/tests/host/with-xvfb.sh" ${CMAKE_CROSSCOMPILING_EMULATOR}
+                  "$<TARGET_FILE:tolvin_host_tests>" "--gtest_filter=*HostedEditor*")
+set_tests_properties (windows.host.editors PROPERTIES LABELS host TIMEOUT 900 RUN_SERIAL TRUE
+                      FIXTURES_REQUIRED tolvin_wine_prefix
+                      ENVIRONMENT "WINEPREFIX=${TOLVIN_WINE_PREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")

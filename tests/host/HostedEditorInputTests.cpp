@@ -1,0 +1,235 @@
+// The built VST3's editor in the framework's host on Windows, used through the system's own input:
+// mouse and key events synthesised with SendInput reach the plug-in's window as a user's would, and
+// what they did is read back through the host's parameters and from the screen. Needs a display.
+#include "HostSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#if JUCE_WINDOWS
+#include <windows.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using HostSupport::parameterNamed;
+using HostSupport::pumpMessages;
+using HostSupport::setThroughHost;
+using HostSupport::waitUntil;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+constexpr int kOpenings = 3;
+constexpr int kSettleMs = 500;    // for the window to show and the editor's first frame to be drawn
+constexpr int kEventPauseMs = 20; // between two events, as a hand is never faster
+constexpr int kDragPixels = 60;
+constexpr int kShownMs = 300; // for a change to be drawn and copied to the screen
+
+// Places in the editor at its design size (520 × 420), in its own pixels.
+const juce::Point<int> kDriftKnob{ 259, 194 };
+const juce::Point<int> kVinylButton{ 224, 345 };
+const juce::Point<int> kTapeButton{ 297, 345 };
+const juce::Point<int> kNextPreset{ 322, 80 };
+const juce::Point<int> kAside{ 22, 404 }; // plain faceplate: over no control
+const juce::Rectangle<int> kDriftKnobArea{ 209, 144, 100, 100 };
+const juce::Rectangle<int> kTapeLampArea{ 282, 330, 30, 30 };
+const juce::Rectangle<int> kPresetNameArea{ 204, 73, 110, 14 };
+
+// The system's pointer and keyboard, as a user drives them: positions in screen pixels.
+class SystemInput
+{
+public:
+    void moveTo (juce::Point<int> screen)
+    {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dx = normalised (screen.x, GetSystemMetrics (SM_CXSCREEN));
+        in.mi.dy = normalised (screen.y, GetSystemMetrics (SM_CYSCREEN));
+        in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        send (in);
+    }
+
+    void leftButton (bool down)
+    {
+        INPUT in{};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+        send (in);
+    }
+
+    void click (juce::Point<int> screen)
+    {
+        moveTo (screen);
+        leftButton (true);
+        leftButton (false);
+    }
+
+    void drag (juce::Point<int> from, juce::Point<int> by)
+    {
+        moveTo (from);
+        leftButton (true);
+
+        const auto steps = std::max (std::abs (by.x), std::abs (by.y));
+        for (int i = 1; i <= steps; ++i)
+            moveTo (from + by * i / steps);
+
+        leftButton (false);
+    }
+
+    void key (WORD virtualKey)
+    {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = virtualKey;
+        send (in);
+        in.ki.dwFlags = KEYEVENTF_KEYUP;
+        send (in);
+    }
+
+private:
+    // SendInput's absolute positions run from 0 to 65535 across the primary screen.
+    static LONG normalised (int pixel, int screenPixels)
+    {
+        return static_cast<LONG> ((pixel * 65535 + (screenPixels - 1) / 2) / std::max (1, screenPixels - 1));
+    }
+
+    static void send (INPUT& in)
+    {
+        EXPECT_EQ (SendInput (1, &in, sizeof (INPUT)), 1u);
+        pumpMessages (kEventPauseMs);
+    }
+};
+
+// What the screen shows of an area, as grey levels from 0 to 1 (the plug-in draws into its own
+// child window, so only the screen holds the host's and the plug-in's pixels together).
+class ScreenArea
+{
+public:
+    explicit ScreenArea (juce::Rectangle<int> screen)
+        : area (screen)
+    {
+        HDC screenDc = GetDC (nullptr);
+        HDC copyDc = CreateCompatibleDC (screenDc);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof (info.bmiHeader);
+        info.bmiHeader.biWidth = area.getWidth();
+        info.bmiHeader.biHeight = -area.getHeight(); // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection (copyDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const auto previous = SelectObject (copyDc, bitmap);
+        BitBlt (copyDc, 0, 0, area.getWidth(), area.getHeight(), screenDc, area.getX(), area.getY(), SRCCOPY);
+        GdiFlush();
+
+        const auto* pixels = static_cast<const uint8_t*> (bits);
+        for (int i = 0; i < area.getWidth() * area.getHeight(); ++i)
+            levels.push_back (static_cast<float> (pixels[4 * i] + pixels[4 * i + 1] + pixels[4 * i + 2]) /
+                              (3.0f * 255.0f));
+
+        SelectObject (copyDc, previous);
+        DeleteObject (bitmap);
+        DeleteDC (copyDc);
+        ReleaseDC (nullptr, screenDc);
+    }
+
+    float mean() const
+    {
+        float sum = 0.0f;
+        for (const auto level : levels)
+            sum += level;
+        return levels.empty() ? 0.0f : sum / static_cast<float> (levels.size());
+    }
+
+    bool differsFrom (const ScreenArea& other) const { return levels != other.levels; }
+
+private:
+    juce::Rectangle<int> area;
+    std::vector<float> levels;
+};
+
+constexpr float kLampBrighter = 0.02f; // mean grey level: a lit lamp is brighter by more than this
+
+// Every parameter's value as the host shows it: a preset step changes some of them.
+juce::StringArray parameterTexts (juce::AudioPluginInstance& instance)
+{
+    juce::StringArray texts;
+    for (auto* p : instance.getParameters())
+        texts.add (p->getCurrentValueAsText());
+    return texts;
+}
+}
+
+TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointerAndKeys)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "run on an X server";
+    const auto format = HostSupport::makeVst3();
+    auto instance = HostSupport::load (*format, HostSupport::vst3Module(), kSampleRate, kBlockSize);
+    ASSERT_NE (instance, nullptr);
+    auto& drift = parameterNamed (*instance, "Drift");
+    auto& mode = parameterNamed (*instance, "Mode");
+    const auto isMode = [&mode] (const char* name) { return mode.getCurrentValueAsText() == name; };
+    SystemInput input;
+
+    for (int opening = 1; opening <= kOpenings; ++opening)
+    {
+        SCOPED_TRACE ("opening " + std::to_string (opening));
+        setThroughHost (drift, 0.0f);
+        setThroughHost (mode, mode.getValueForText ("Vinyl"));
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (waitUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+        pumpMessages (kSettleMs);
+
+        const auto origin = editor->getScreenPosition();
+        const auto onScreen = [&] (juce::Rectangle<int> r) { return ScreenArea (r + origin); };
+        input.moveTo (origin + kAside);
+        pumpMessages (kShownMs);
+        const auto knobBefore = onScreen (kDriftKnobArea);
+        const auto lampBefore = onScreen (kTapeLampArea);
+        const auto nameBefore = onScreen (kPresetNameArea);
+
+        input.drag (origin + kDriftKnob, { 0, -kDragPixels });
+        input.moveTo (origin + kAside);
+        EXPECT_TRUE (waitUntil ([&] { return drift.getValue() > 0.0f; })) << "the drag did not move Drift";
+        pumpMessages (kShownMs);
+        EXPECT_TRUE (onScreen (kDriftKnobArea).differsFrom (knobBefore)) << "the knob looks the same";
+
+        input.click (origin + kTapeButton);
+        input.moveTo (origin + kAside);
+        EXPECT_TRUE (waitUntil ([&] { return isMode ("Tape"); })) << "the click did not select Tape";
+        pumpMessages (kShownMs);
+        EXPECT_GT (onScreen (kTapeLampArea).mean(), lampBefore.mean() + kLampBrighter) << "the lamp is dark";
+
+        // The chevron steps to the next preset and leaves the strip focused; the Right key steps again.
+        // (The VST3 lists no programs to the host, so a step shows in the values it sets.)
+        const auto beforeStep = parameterTexts (*instance);
+        input.click (origin + kNextPreset);
+        EXPECT_TRUE (waitUntil ([&] { return parameterTexts (*instance) != beforeStep; })) << "the chevron";
+        const auto afterChevron = parameterTexts (*instance);
+        input.key (VK_RIGHT);
+        EXPECT_TRUE (waitUntil ([&] { return parameterTexts (*instance) != afterChevron; }))
+            << "the Right key";
+        input.moveTo (origin + kAside);
+        pumpMessages (kShownMs);
+        EXPECT_TRUE (onScreen (kPresetNameArea).differsFrom (nameBefore)) << "the preset's name is the same";
+
+        // Back to Vinyl by the other button, so each opening starts from a click that changes something.
+        input.click (origin + kVinylButton);
+        EXPECT_TRUE (waitUntil ([&] { return isMode ("Vinyl"); })) << "the click did not select Vinyl";
+
+        editor.reset();
+        pumpMessages (kSettleMs);
+    }
+
+    instance.reset();
+}
+
+#endif

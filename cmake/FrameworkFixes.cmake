@@ -1,5 +1,5 @@
 # Fixes to the framework version we build against, applied to build-tree copies of single framework
-# files that only our format wrappers compile. Each fix names the version it is for, the exact text
+# files, which only the affected targets compile. Each fix names the version it is for, the exact text
 # it replaces and why; configure fails if that text is not there exactly once, so a framework update
 # can neither skip a fix silently nor apply it to code it was not written for. docs/framework-fixes.md
 # says when each one can go.
@@ -217,6 +217,7 @@ public:
     static constexpr int kFallbackFrameMs = 16; // about 60 frames a second
 public:
 ]==])
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TOLVIN_JUCE_MODULES_DIR}/${guiModule}")
     file (READ "${TOLVIN_JUCE_MODULES_DIR}/${guiModule}" guiModuleSource)
     tolvin_framework_copy (${guiModule} "${guiModuleSource}")
 

@@ -25,6 +25,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/../tests/host/xvfb-lib.sh"
 
 log=$(mktemp)
+work=$(mktemp -d) # captures made along the way
 app_pid=""
 cleanup()
 {
@@ -34,7 +35,7 @@ cleanup()
     # A private X server goes; the prefix's wineserver would keep windows of it alive otherwise.
     "$WINESERVER" -k 2>/dev/null || true
     stop_private_xvfb
-    rm -f "$log"
+    rm -rf "$log" "$work"
 }
 trap cleanup EXIT
 show_log() { echo "--- app output" >&2; cat "$log" >&2; }
@@ -71,16 +72,15 @@ size=$(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { 
 [ "$size" = "$kFirstSize" ] || fail "the window is $size, not the first size $kFirstSize the places assume"
 
 shot() { import -window "$id" "$1"; }
-# How many pixels of area $3 differ between captures $1 and $2.
+# How many pixels of area $3 differ between captures $1 and $2; a failure if that cannot be told.
 pixels_changed()
 {
-    local a b
-    a=$(mktemp --suffix=.png)
-    b=$(mktemp --suffix=.png)
-    convert "$1" -crop "$3" +repage "$a"
-    convert "$2" -crop "$3" +repage "$b"
-    { compare -metric AE "$a" "$b" null: 2>&1 >/dev/null || true; } | cut -d' ' -f1
-    rm -f "$a" "$b"
+    local count
+    convert "$1" -crop "$3" +repage "$work/a.png"
+    convert "$2" -crop "$3" +repage "$work/b.png"
+    count=$({ compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 >/dev/null || true; } | cut -d' ' -f1)
+    [[ "$count" =~ ^[0-9]+$ ]] || fail "could not compare $3 of two captures: $count"
+    echo "$count"
 }
 grey() { convert "$1" -crop "$2" -colorspace gray -format "%[fx:mean]" info:; }
 brighter() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a > b + d) }'; }
@@ -93,14 +93,14 @@ xdotool mousedown 1
 for step in $(seq 1 "$kDragPixels"); do
     xdotool mousemove --window "$id" "$x" $((y - step))
 done
+dragged="$work/dragged.png"
+taped="$work/taped.png"
+sleep 0.3
+shot "$dragged" # still held: the read-out shows for as long as the drag lasts
 xdotool mouseup 1
 move "$kAside"
-sleep 0.3
-dragged=$(mktemp --suffix=.png)
-taped=$(mktemp --suffix=.png)
-shot "$dragged"
 changed=$(pixels_changed "$png" "$dragged" "$kDriftKnobArea")
-[ "${changed:-0}" -gt 0 ] || fail "the Drift knob looks the same after a drag"
+[ "$changed" -gt 0 ] || fail "the Drift knob looks the same after a drag"
 
 move "$kTapeButton"
 xdotool click 1
@@ -122,8 +122,7 @@ used="${png%.png}-used.png"
 shot "$used"
 echo "window captured after use: $used"
 changed=$(pixels_changed "$taped" "$used" "$kPresetNameArea")
-[ "${changed:-0}" -gt 0 ] || fail "the preset strip shows the same name after a click on its next chevron"
-rm -f "$dragged" "$taped"
+[ "$changed" -gt 0 ] || fail "the preset strip shows the same name after a click on its next chevron"
 echo "ok: a drag, a click on Tape and on the next preset each showed, and the read-out faded"
 
 # What the window's close button sends: WM_CLOSE, through Wine's own taskkill (without /f).

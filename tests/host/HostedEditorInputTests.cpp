@@ -9,6 +9,7 @@
 #if JUCE_WINDOWS
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -25,7 +26,8 @@ constexpr int kOpenings = 3;
 constexpr int kSettleMs = 500;    // for the window to show and the editor's first frame to be drawn
 constexpr int kEventPauseMs = 20; // between two events, as a hand is never faster
 constexpr int kDragPixels = 60;
-constexpr int kShownMs = 300; // for a change to be drawn and copied to the screen
+constexpr int kShownMs = 300;          // for a change to be drawn and copied to the screen
+constexpr float kDrawnContrast = 0.1f; // grey levels, 0 to 1: a drawn control spans more than this
 
 // Places in the editor at its design size (520 × 420), in its own pixels.
 const juce::Point<int> kDriftKnob{ 259, 194 };
@@ -146,12 +148,28 @@ public:
 
     bool differsFrom (const ScreenArea& other) const { return levels != other.levels; }
 
+    // Holds more than one grey level: something is drawn there.
+    bool isDrawn() const
+    {
+        const auto [darkest, brightest] = std::minmax_element (levels.begin(), levels.end());
+        return darkest != levels.end() && *brightest - *darkest > kDrawnContrast;
+    }
+
 private:
     juce::Rectangle<int> area;
     std::vector<float> levels;
 };
 
 constexpr float kLampBrighter = 0.02f; // mean grey level: a lit lamp is brighter by more than this
+
+// Whether the area shows a drawn picture that has stopped changing.
+bool isDrawnAndSteady (juce::Rectangle<int> screen)
+{
+    const ScreenArea first (screen);
+    pumpMessages (kShownMs);
+    const ScreenArea second (screen);
+    return second.isDrawn() && !second.differsFrom (first);
+}
 
 // Every parameter's value as the host shows it: a preset step changes some of them.
 juce::StringArray parameterTexts (juce::AudioPluginInstance& instance)
@@ -191,7 +209,8 @@ TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointe
         const auto origin = editor->getScreenPosition();
         const auto onScreen = [&] (juce::Rectangle<int> r) { return ScreenArea (r + origin); };
         input.moveTo (origin + kAside);
-        pumpMessages (kShownMs);
+        ASSERT_TRUE (waitUntil ([&] { return isDrawnAndSteady (kDriftKnobArea + origin); }))
+            << "the editor's first frame never reached the screen";
         const auto knobBefore = onScreen (kDriftKnobArea);
         const auto lampBefore = onScreen (kTapeLampArea);
         const auto nameBefore = onScreen (kPresetNameArea);

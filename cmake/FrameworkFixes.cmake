@@ -71,6 +71,23 @@ function (tolvin_framework_copy file content)
     file (REMOVE "${copy}.new")
 endfunction ()
 
+# Makes a verbatim copy of a framework module source and compiles it in place of the original in the
+# given framework target, so that the copy's relative includes find the fixed files written beside it.
+function (tolvin_framework_source_in_place target file)
+    set (original "${TOLVIN_JUCE_MODULES_DIR}/${file}")
+    set (copy "${TOLVIN_FRAMEWORK_FIXES_DIR}/${file}")
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+    file (READ "${original}" source)
+    tolvin_framework_copy ("${file}" "${source}")
+
+    get_target_property (sources ${target} INTERFACE_SOURCES)
+    list (TRANSFORM sources REPLACE "^.*/${file}$" "${copy}")
+    if (NOT "${copy}" IN_LIST sources)
+        message (FATAL_ERROR "Framework fix: ${file} is not among the sources of ${target}")
+    endif ()
+    set_target_properties (${target} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction ()
+
 # Written against 7.0.5. Another version may or may not have the faults: the host tests' allocation
 # checks tell, and each fix below says what to look for.
 if (NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
@@ -97,7 +114,6 @@ endif ()
 # keeping, and without that setSize reuses the prepared memory. The wrapper source includes the
 # client file by a relative path, so both are copied and the copy replaces the wrapper source.
 if (TARGET TheTolvin_LV2)
-    set (lv2Wrapper juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
     tolvin_fixed_framework_copy (juce_audio_plugin_client/LV2/juce_LV2_Client.cpp
         FIX "LV2 wrapper: no reallocation when a block is longer than the last"
             "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), true, false, true);"
@@ -173,15 +189,8 @@ if (TARGET TheTolvin_LV2)
             [==["\t\t" << resizeFeatureString << " ,\n"
               "\t\topts:interface ,\n"]==]
             [==["\t\t" << resizeFeatureString << " ,\n"]==])
-    file (READ "${TOLVIN_JUCE_MODULES_DIR}/${lv2Wrapper}" wrapperSource)
-    tolvin_framework_copy (${lv2Wrapper} "${wrapperSource}")
-
-    get_target_property (clientSources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-    list (TRANSFORM clientSources REPLACE "^.*/${lv2Wrapper}$" "${TOLVIN_FRAMEWORK_FIXES_DIR}/${lv2Wrapper}")
-    if (NOT "${TOLVIN_FRAMEWORK_FIXES_DIR}/${lv2Wrapper}" IN_LIST clientSources)
-        message (FATAL_ERROR "Framework fix: ${lv2Wrapper} is not among the LV2 client's sources")
-    endif ()
-    set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${clientSources}")
+    tolvin_framework_source_in_place (juce_audio_plugin_client_LV2
+                                      juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
 endif ()
 
 # Windows, JUCE 7.0.5: a window's repaints wait for the display's vertical blank, and a thread
@@ -192,7 +201,6 @@ endif ()
 # the copy of that source finds the fixed file beside it, and every other file in the framework's
 # own folder, searched last.
 if (MINGW)
-    set (guiModule juce_gui_basics/juce_gui_basics.cpp)
     tolvin_fixed_framework_copy (juce_gui_basics/native/juce_win32_Windowing.cpp
         FIX "Windows: repaints keep flowing where no vertical blank can be waited for"
             [==[            if (output->WaitForVBlank() == S_OK)
@@ -217,15 +225,6 @@ public:
     static constexpr int kFallbackFrameMs = 16; // about 60 frames a second
 public:
 ]==])
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TOLVIN_JUCE_MODULES_DIR}/${guiModule}")
-    file (READ "${TOLVIN_JUCE_MODULES_DIR}/${guiModule}" guiModuleSource)
-    tolvin_framework_copy (${guiModule} "${guiModuleSource}")
-
-    get_target_property (guiSources juce_gui_basics INTERFACE_SOURCES)
-    list (TRANSFORM guiSources REPLACE "^.*/${guiModule}$" "${TOLVIN_FRAMEWORK_FIXES_DIR}/${guiModule}")
-    if (NOT "${TOLVIN_FRAMEWORK_FIXES_DIR}/${guiModule}" IN_LIST guiSources)
-        message (FATAL_ERROR "Framework fix: ${guiModule} is not among the module's sources")
-    endif ()
-    set_target_properties (juce_gui_basics PROPERTIES INTERFACE_SOURCES "${guiSources}")
+    tolvin_framework_source_in_place (juce_gui_basics juce_gui_basics/juce_gui_basics.cpp)
     target_compile_options (juce_gui_basics INTERFACE "SHELL:-idirafter ${TOLVIN_JUCE_MODULES_DIR}/juce_gui_basics")
 endif ()

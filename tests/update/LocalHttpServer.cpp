@@ -147,6 +147,22 @@ namespace
         return (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - since).count();
     }
 
+    // Whether the counter reaches the count within the time.
+    bool waitForCount (const std::atomic<int>& counter, int count, int timeoutMs)
+    {
+        const auto start = Clock::now();
+
+        while (counter.load() < count)
+        {
+            if (elapsedMs (start) > timeoutMs)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return true;
+    }
+
     const char* reasonFor (int status)
     {
         switch (status)
@@ -228,17 +244,7 @@ juce::String LocalHttpServer::url (const std::string& path) const
 
 bool LocalHttpServer::waitForRequests (int count, int timeoutMs) const
 {
-    const auto start = Clock::now();
-
-    while (requests.load() < count)
-    {
-        if (elapsedMs (start) > timeoutMs)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-
-    return true;
+    return waitForCount (requests, count, timeoutMs);
 }
 
 void LocalHttpServer::serve()
@@ -404,17 +410,7 @@ bool LocalHttpServer::pauseUnlessLeft (SocketHandle connection, int ms)
 
 bool LocalHttpServer::waitForClientCloses (int count, int timeoutMs) const
 {
-    const auto start = Clock::now();
-
-    while (closedByClient.load() < count)
-    {
-        if (elapsedMs (start) > timeoutMs)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return true;
+    return waitForCount (closedByClient, count, timeoutMs);
 }
 
 UnansweredAddress::UnansweredAddress()

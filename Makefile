@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 ARTEFACTS = $(BUILD_DIR)/TheTolvin_artefacts/$(BUILD_TYPE)
 
 .PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package \
-        test-portable test-arm64 format-check lint windows test-windows installer-windows package-windows
+        test-portable test-arm64 package-arm64 format-check lint windows test-windows installer-windows package-windows
 
 all: build
 
@@ -109,13 +109,19 @@ test-portable: build build-portable/CMakeCache.txt
 	scripts/compare-renders.sh build-portable/compare $(BUILD_DIR)/tools/render/tolvin-render \
 	    build-portable/tools/render/tolvin-render
 
-# The plug-in, renderer and unit tests cross-built for aarch64 Linux, once with GCC and once with clang,
-# the DSP and processor tests run under qemu-user and the renders compared with this machine's (trees
-# build-arm64-gcc, -clang; docs/platforms.md says what does not run under qemu yet).
+# Everything cross-built for aarch64 Linux, once with GCC and once with clang (trees build-arm64-gcc,
+# -clang), every test of each tree run under qemu-user, every factory preset's render compared with
+# this machine's, then the aarch64 package built and checked (docs/platforms.md).
 test-arm64: build
 	scripts/install-deps.sh --arm64
 	JOBS=$(JOBS) scripts/test-arm64.sh gcc $(BUILD_DIR)
 	JOBS=$(JOBS) scripts/test-arm64.sh clang $(BUILD_DIR)
+	JOBS=$(JOBS) scripts/package-arm64.sh $(BUILD_DIR)
+
+# The Debian package for arm64 boards, from the GCC tree, checked under qemu.
+package-arm64: build
+	scripts/install-deps.sh --arm64
+	JOBS=$(JOBS) scripts/package-arm64.sh $(BUILD_DIR)
 
 # The VST3 and the Standalone app cross-built for 64-bit Windows with MinGW-w64 (tree build-windows/tree;
 # libpng and libjpeg built once from Debian's sources into build-windows/libraries), then their tests

@@ -22,16 +22,17 @@ function (tolvin_gzip_for_package file destination)
 endfunction ()
 
 # The renderer's manual page, made from its own --help by help2man, so the two never disagree. Built by
-# `make package` (target tolvin-render-man), since it runs the tool.
+# `make package` (target tolvin-render-man), since it runs the tool; in a cross tree through the
+# emulator (TOLVIN_RENDER_COMMAND), so the page still comes from the binary it describes.
 find_program (TOLVIN_HELP2MAN help2man)
 set (TOLVIN_RENDER_MAN "${CMAKE_BINARY_DIR}/man/tolvin-render.1.gz")
-if (TOLVIN_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+if (TOLVIN_HELP2MAN)
     add_custom_command (
         OUTPUT "${TOLVIN_RENDER_MAN}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
         COMMAND "${TOLVIN_HELP2MAN}" --no-info --section=1 --version-string=${PROJECT_VERSION}
                 "--name=render audio files through The Tolvin" "--source=${ORVANE_COMPANY_NAME}"
-                --output=${CMAKE_BINARY_DIR}/man/tolvin-render.1 $<TARGET_FILE:tolvin-render>
+                --output=${CMAKE_BINARY_DIR}/man/tolvin-render.1 "${TOLVIN_RENDER_COMMAND}"
         COMMAND gzip -9nf "${CMAKE_BINARY_DIR}/man/tolvin-render.1"
         DEPENDS tolvin-render
         COMMENT "Manual page of tolvin-render"

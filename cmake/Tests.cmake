@@ -69,6 +69,10 @@ foreach (area IN LISTS TOLVIN_TEST_AREAS)
     tolvin_link_shared_code (${exe})
     target_link_libraries (${exe} PRIVATE tolvin_test_support GTest::gtest GTest::gmock)
     tolvin_our_sources (${areaSources})
+    # Under an emulator (qemu-user, some thirty times slower) the long soak is cut as under the sanitizers.
+    if (CMAKE_CROSSCOMPILING_EMULATOR)
+        target_compile_definitions (${exe} PRIVATE TOLVIN_TESTS_EMULATED=1)
+    endif ()
     gtest_discover_tests (${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                           PROPERTIES LABELS ${area} TIMEOUT 300)
 endforeach ()

@@ -11,25 +11,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 host_dir="$root/tests/host"
 host_tests="$build_dir/tests/host/tolvin_host_tests"
 
-readonly package=the-tolvin
-readonly vst3_bundle="/usr/lib/vst3/The Tolvin.vst3"
-readonly lv2_bundle="/usr/lib/lv2/The Tolvin.lv2"
-readonly app=/usr/bin/the-tolvin
-readonly renderer=/usr/bin/tolvin-render
-readonly manual=/usr/share/man/man1/tolvin-render.1.gz
-readonly app_manual=/usr/share/man/man1/the-tolvin.1.gz
-readonly doc_dir=/usr/share/doc/the-tolvin
-readonly desktop_file=/usr/share/applications/the-tolvin.desktop
-readonly icon=/usr/share/icons/hicolor/256x256/apps/the-tolvin.png
-readonly binaries=("$vst3_bundle/Contents/x86_64-linux/The Tolvin.so" "$lv2_bundle/libThe Tolvin.so" "$app"
-                   "$renderer")
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-ok() { echo "ok: $*"; }
+# shellcheck source-path=SCRIPTDIR
+source "$root/scripts/package-lib.sh"
+package_paths x86_64
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the package is installed with dpkg"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+version=$(cache_value "$build_dir" CMAKE_PROJECT_VERSION)
 deb="$build_dir/${package}_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package at $deb (make package)"
 [ -x "$host_tests" ] || fail "no host tests at $host_tests"
@@ -54,39 +42,7 @@ elapsed() { echo "$((SECONDS - started)) s"; }
 
 #---------------------------------------------------------------------------------------------------
 # The package file itself.
-field() { dpkg-deb -f "$deb" "$1"; }
-
-[ "$(field Package)" = "$package" ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the build says $version"
-depends=$(field Depends)
-depended_on=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-# Filled in by dpkg-shlibdeps from the binaries' own library needs.
-for library in libc6 libstdc++6 libcurl3-gnutls libfreetype6 libasound2; do
-    grep -qxF "$library" <<<"$depended_on" || fail "Depends lacks $library: $depends"
-done
-description=$(field Description)
-[ "$(head -n 1 <<<"$description")" != "" ] || fail "no synopsis"
-[ "$(wc -l <<<"$description")" -gt 1 ] || fail "no long description"
-if grep -q '^  ' <<<"$description"; then
-    fail "long description has lines shown verbatim (two leading blanks): $description"
-fi
-ok "control: $package $version; Depends: $depends"
-
-dpkg-deb -c "$deb" > "$work/listing"
-awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); sub(/^\./, ""); print }' \
-    "$work/listing" > "$work/contents"
-for expected in "${binaries[@]}" "$lv2_bundle/manifest.ttl" "$lv2_bundle/dsp.ttl" "$lv2_bundle/ui.ttl" \
-                "$lv2_bundle/presets.ttl" "$desktop_file" "$icon" "$manual" "$app_manual" \
-                "$doc_dir/copyright" "$doc_dir/changelog.gz"; do
-    grep -qxF "$expected" "$work/contents" || fail "package lacks $expected"
-done
-ok "contents: $(grep -vc '/$' "$work/contents") files"
-
-# Debian's own judge of packages: no error and no warning (informational notes are allowed). An
-# override, should one ever be needed, goes beside its reason in the package.
-lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1 \
-    || { cat "$work/lintian" >&2; fail "lintian finds errors or warnings in $(basename "$deb")"; }
-ok "lintian: no error or warning"
+check_package_file "$deb" "$version" "$(dpkg --print-architecture)"
 
 # Directories the package would create, so that their removal can be checked afterwards.
 grep '/$' "$work/contents" | sed 's|/$||' | while read -r dir; do
@@ -126,19 +82,12 @@ fi
 [ "$(command -v tolvin-render)" = "$renderer" ] || fail "tolvin-render is not found on the PATH"
 tolvin-render --list-presets --format tsv > "$work/presets" || fail "the installed tolvin-render does not run"
 [ "$(wc -l < "$work/presets")" -gt 1 ] || fail "the installed tolvin-render lists no presets"
-zcat "$manual" > "$work/manual" || fail "$manual is not a gzip file"
-grep -q '^\.TH TOLVIN-RENDER "1"' "$work/manual" || fail "$manual has no section 1 title"
-options=$(tolvin-render --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
-for option in $options; do
-    # help2man escapes the option's dashes for roff.
-    grep -qF -- "${option//-/\\-}" "$work/manual" || fail "the manual page does not mention $option"
-done
-ok "tolvin-render on the PATH; its manual page covers $(wc -w <<<"$options") options"
+check_manual "$manual" tolvin-render
+ok "tolvin-render on the PATH"
 
 # The URI the build declares for the plug-in must be what LV2 hosts find in the installed folder.
 build_manifest=$(find "$build_dir/TheTolvin_artefacts" -path '*/LV2/The Tolvin.lv2/manifest.ttl' -print -quit)
-uri=$(sordi "$build_manifest" | awk '$2 == "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>" &&
-                                     $3 == "<http://lv2plug.in/ns/lv2core#Plugin>" { gsub(/[<>]/, "", $1); print $1 }')
+uri=$(plugin_uri "$build_manifest")
 [ -n "$uri" ] || fail "no plug-in URI in $build_manifest"
 # Whole outputs first: grep -q stops reading early, and the tool's broken pipe would fail the pipeline.
 listed=$(LV2_PATH=/usr/lib/lv2 lv2ls)
@@ -164,9 +113,7 @@ export TOLVIN_VST3_BUNDLE="$vst3_bundle" TOLVIN_LV2_BUNDLE="$lv2_bundle"
 export TOLVIN_REFERENCE_RENDERS="$work/reference-renders"
 "$root/scripts/reference-renders.sh" "$renderer" "$TOLVIN_REFERENCE_RENDERS" >/dev/null \
     || fail "the installed renderer could not make the reference renders"
-# (JalvSavedState reads what jalv-gtk3.sh saved in the build tree; make test runs it.)
-"$host_tests" --gtest_filter='-*HostedEditor*:HostLifecycle.*:JalvSavedState.*' --gtest_brief=1 \
-    || fail "host tests on the installed plug-ins"
+run_host_tests "$host_tests"
 "$host_dir/with-xvfb.sh" "$host_tests" --gtest_filter='*HostedEditor*' --gtest_brief=1 \
     || fail "editor tests on the installed plug-ins"
 ok "host tests pass on the installed VST3 and LV2 ($(elapsed))"

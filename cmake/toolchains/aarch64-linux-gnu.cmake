@@ -18,4 +18,6 @@ set (CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set (ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${TOLVIN_CROSS_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
 set (ENV{PKG_CONFIG_PATH} "")
 
-set (CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${TOLVIN_CROSS_TRIPLE})
+# qemu-user against the multiarch :arm64 libraries; the script says why not the cross sysroot's.
+get_filename_component (TOLVIN_AARCH64_RUN "${CMAKE_CURRENT_LIST_DIR}/../../scripts/aarch64-run.sh" ABSOLUTE)
+set (CMAKE_CROSSCOMPILING_EMULATOR "${TOLVIN_AARCH64_RUN}")

@@ -2,7 +2,10 @@
 # Debian's LV2 tools on the built bundle: lv2ls, lv2info and sordi see what an LV2 host would, and
 # sord_validate holds every Turtle file of the bundle to the LV2 schemas that Debian's lv2-dev installs.
 # Usage: lv2-tools.sh lv2ls|lv2info|sordi|validate BUNDLE URI [RENDERER]
+#        lv2-tools.sh native BUNDLE URI NATIVE_BUNDLE
 # lv2info takes the renderer (tolvin-render) to list the factory presets the bundle must offer.
+# native holds a cross tree's bundle to the build machine's: the same Turtle, byte for byte, and the
+# same LV2 entry points exported by a binary for another machine.
 set -euo pipefail
 
 check=$1
@@ -99,6 +102,32 @@ case $check in
         report=$(sord_validate "${schemas[@]}" "${files[@]}" 2>&1) || true
         echo "$report" | tail -n 1
         grep -q '^Found 0 errors' <<<"$report" || { echo "$report" >&2; fail "sord_validate finds errors"; }
+        ;;
+
+    native)
+        native=${4:?the native bundle}
+        [ -d "$native" ] || fail "no native bundle at $native"
+        names() { (cd "$1" && find . -name '*.ttl' | sort); }
+        listed() { "$@" | paste -s -d ' '; }
+        [ "$(names "$bundle")" = "$(names "$native")" ] \
+            || fail "Turtle files [$(listed names "$bundle")], the native bundle's [$(listed names "$native")]"
+        for file in $(names "$bundle"); do
+            cmp "$bundle/$file" "$native/$file" || fail "$file differs from the native bundle's"
+            echo "$file: identical"
+        done
+        # readelf reads either machine's ELF. The defined global functions and objects are what a host
+        # can look up (the aarch64 linker adds a few global markers such as __bss_start besides).
+        exports()
+        {
+            readelf --dyn-syms -W "$1/libThe Tolvin.so" |
+                awk '$5 == "GLOBAL" && $7 != "UND" && ($4 == "FUNC" || $4 == "OBJECT") { print $8 }' | sort
+        }
+        machine() { readelf -h "$1/libThe Tolvin.so" | sed -n 's/^ *Machine: *//p'; }
+        [ "$(machine "$bundle")" != "$(machine "$native")" ] || fail "both binaries are for $(machine "$native")"
+        [ -n "$(exports "$bundle")" ] || fail "the binary exports nothing"
+        [ "$(exports "$bundle")" = "$(exports "$native")" ] \
+            || fail "exports [$(listed exports "$bundle")], the native binary [$(listed exports "$native")]"
+        echo "exports: $(listed exports "$bundle") ($(machine "$bundle"); native: $(machine "$native"))"
         ;;
 
     *)

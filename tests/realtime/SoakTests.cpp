@@ -11,9 +11,11 @@ using namespace TolvinTest;
 
 namespace
 {
-// Under the sanitizers (about ten times slower) one minute per rate: their checks need the code
-// paths, which a minute of automation covers; the ten minutes run in the plain build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under the sanitizers (about ten times slower) and under an emulator (some thirty times slower) one
+// minute per rate: their checks need the code paths, which a minute of automation covers, and the
+// emulated build computes the native build's bits (its renders are compared sample for sample). The
+// ten minutes run in the plain native build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(TOLVIN_TESTS_EMULATED)
 #define TOLVIN_SOAK_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)

@@ -722,7 +722,8 @@ TEST_F (RenderTool, ExecutableReportsThroughItsExitStatus)
 {
     const auto in = file ("in.wav");
     writeAudio (in, makeSignal (2, 2400, kRate48k), kRate48k, 24);
-    const juce::File tool (TOLVIN_RENDER_EXECUTABLE);
+    // In a cross tree, a script that runs the tool under the emulator.
+    const juce::File tool (TOLVIN_RENDER_COMMAND);
 
     struct Case
     {
@@ -744,11 +745,7 @@ TEST_F (RenderTool, ExecutableReportsThroughItsExitStatus)
     {
         SCOPED_TRACE (c.args.joinIntoString (" "));
         juce::ChildProcess process;
-        // A cross build's tool runs under the emulator that runs this test.
-        juce::StringArray command;
-        command.addTokens (TOLVIN_RENDER_EMULATOR, " ", "\"");
-        command.removeEmptyStrings();
-        command.add (tool.getFullPathName());
+        juce::StringArray command (tool.getFullPathName());
         command.addArray (c.args);
         ASSERT_TRUE (process.start (command));
         const auto output = process.readAllProcessOutput();

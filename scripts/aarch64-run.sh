@@ -9,26 +9,19 @@
 # layout of the loader's private data, and libc's walks of its lists of thread stacks (in
 # pthread_create, and in the child of a fork) then never end.
 #
-# The program sees aarch64-rerun.sh (a link to this script) as its argv[0], and its own path in the
-# environment, so a program that starts itself again (a death test's fresh process, the lifecycle
-# test's child) comes back through qemu: a container has no binfmt_misc registration that would let
-# the kernel start an aarch64 binary by itself.
+# The program sees aarch64-rerun.sh as its argv[0], and its own path in the environment, so a program
+# that starts itself again (a death test's fresh process, the lifecycle test's child) comes back
+# through qemu: a container has no binfmt_misc registration that would let the kernel start an
+# aarch64 binary by itself.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "$(basename "$0")" = aarch64-rerun.sh ]; then
-    if [ -z "${TOLVIN_EMULATED_PROGRAM:-}" ]; then
-        echo "aarch64-rerun.sh: only a program started by aarch64-run.sh runs itself through here" >&2
-        exit 2
-    fi
-else
-    if [ $# -eq 0 ] || [ ! -f "$1" ] || [ ! -x "$1" ]; then
-        echo "usage: aarch64-run.sh PROGRAM [ARGUMENT...]  (PROGRAM: an aarch64 executable)" >&2
-        exit 2
-    fi
-    TOLVIN_EMULATED_PROGRAM=$1
-    shift
+if [ $# -eq 0 ] || [ ! -f "$1" ] || [ ! -x "$1" ]; then
+    echo "usage: aarch64-run.sh PROGRAM [ARGUMENT...]  (PROGRAM: an aarch64 executable)" >&2
+    exit 2
 fi
+TOLVIN_EMULATED_PROGRAM=$1
+shift
 export TOLVIN_EMULATED_PROGRAM
 # qemu reads QEMU_LD_PREFIX as -L: set, it would bring back the mixed loader and libc.
 unset QEMU_LD_PREFIX

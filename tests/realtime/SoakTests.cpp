@@ -2,6 +2,7 @@
 // changes at random block boundaries and host blocks up to twice the prepared size.
 #include "common/AllocationGuard.h"
 #include "common/KernelBounds.h"
+#include "common/UniformFloat.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,6 @@ SoakResult soak (double sampleRate, unsigned seed)
 
     std::mt19937 rng (seed);
     std::uniform_int_distribution<int> blockSize (1, kLargestHostBlock);
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     auto& parameters = p.getParameters();
 
     juce::AudioBuffer<float> buffer (2, kLargestHostBlock);
@@ -60,16 +59,17 @@ SoakResult soak (double sampleRate, unsigned seed)
 
     while (result.frames < totalFrames)
     {
-        if (unit (rng) < kChangeProbability)
-            parameters[(int) (rng() % (unsigned) parameters.size())]->setValueNotifyingHost (unit (rng));
-        if (unit (rng) < kChangeProbability / 4)
+        if (uniformFloat (rng, 0.0f, 1.0f) < kChangeProbability)
+            parameters[(int) (rng() % (unsigned) parameters.size())]->setValueNotifyingHost (
+                uniformFloat (rng, 0.0f, 1.0f));
+        if (uniformFloat (rng, 0.0f, 1.0f) < kChangeProbability / 4)
             hostBypass = !hostBypass;
 
         const auto n = blockSize (rng);
         buffer.setSize (2, n, false, false, true);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, noise (rng));
+                buffer.setSample (c, i, uniformFloat (rng, -1.0f, 1.0f));
 
         {
             AllocationGuard guard;

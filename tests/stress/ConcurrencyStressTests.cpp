@@ -1,6 +1,7 @@
 // The audio thread keeps processing while the message thread recalls presets and saves and restores
 // state, and a third thread automates parameters as a host does. Run under ThreadSanitizer too.
 #include "common/KernelBounds.h"
+#include "common/UniformFloat.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,13 @@ struct AudioResult
 void runAudio (TheTolvinAudioProcessor& p, std::atomic<bool>& stop, AudioResult& result)
 {
     std::minstd_rand rng (1);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     juce::AudioBuffer<float> buffer (2, kBlockSize);
     juce::MidiBuffer midi;
     while (!stop.load())
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < kBlockSize; ++i)
-                buffer.setSample (c, i, noise (rng));
+                buffer.setSample (c, i, TolvinTest::uniformFloat (rng, -1.0f, 1.0f));
 
         if (result.blocks % 7 == 3)
             p.processBlockBypassed (buffer, midi);
@@ -51,13 +51,12 @@ void runAudio (TheTolvinAudioProcessor& p, std::atomic<bool>& stop, AudioResult&
 void runAutomation (TheTolvinAudioProcessor& p, std::atomic<bool>& stop)
 {
     std::minstd_rand rng (2);
-    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     auto& parameters = p.getParameters();
     while (!stop.load())
     {
         auto* parameter = parameters[(int) (rng() % (unsigned) parameters.size())];
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (unit (rng));
+        parameter->setValueNotifyingHost (TolvinTest::uniformFloat (rng, 0.0f, 1.0f));
         parameter->endChangeGesture();
         std::this_thread::yield();
     }

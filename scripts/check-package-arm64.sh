@@ -34,8 +34,9 @@ unpacked="$work/root"
 dpkg-deb -x "$deb" "$unpacked"
 for file in "${binaries[@]}"; do
     [ -f "$unpacked$file" ] || fail "missing $file"
-    [[ $(file -L "$unpacked$file") == *"ARM aarch64"*"stripped"* ]] || fail "$file: $(file -L "$unpacked$file")"
-    [[ $(file -L "$unpacked$file") != *"not stripped"* ]] || fail "$file is not stripped"
+    kind=$(file -L "$unpacked$file")
+    [[ $kind == *"ARM aarch64"* ]] || fail "$file is not for aarch64: $kind"
+    [[ $kind == *", stripped"* ]] || fail "$file is not stripped: $kind"
 done
 ok "binaries for aarch64, stripped"
 

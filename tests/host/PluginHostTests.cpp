@@ -768,5 +768,45 @@ TEST (JalvSavedState, HoldsTheRecalledPreset)
     const auto document = documentInLv2State (turtle);
     expectDocumentOfPreset (document.get(), index);
 }
+
+//==============================================================================
+// libX11 and its extensions (libXext, libXrandr, …), which the framework opens when a window is made.
+bool mapsAnXLibrary()
+{
+    const auto mapped = HostSupport::mappedFiles();
+    return std::any_of (mapped.begin(), mapped.end(),
+                        [] (const juce::String& path)
+                        { return juce::File (path).getFileName().startsWith ("libX"); });
+}
+
+// The LV2 as a board without a screen runs it: CTest runs this suite with DISPLAY removed from the
+// environment, so no display can be reached.
+TEST (Headless, TheLv2LoadsAndProcessesWithoutADisplay)
+{
+    constexpr float kAudibleRms = 0.1f; // the tone at 0.5 has an RMS of about 0.35
+
+    ASSERT_EQ (std::getenv ("DISPLAY"), nullptr) << "run with DISPLAY removed from the environment";
+    auto format = HostSupport::makeLv2();
+    auto instance = HostSupport::load (*format, TOLVIN_LV2_URI, kSampleRate, kBlockSize);
+    ASSERT_NE (instance, nullptr);
+
+    {
+        Session session (*instance, kSampleRate);
+        const auto input = [] (int, juce::int64 i) { return tone (kSampleRate, i); };
+        session.run (session.samples (kSettleSeconds), input); // past the latency and every ramp
+        const auto output = session.run (session.samples (kMeasureSeconds), input);
+
+        for (int c = 0; c < output.getNumChannels(); ++c)
+        {
+            const auto* samples = output.getReadPointer (c);
+            EXPECT_TRUE (std::all_of (samples, samples + output.getNumSamples(),
+                                      [] (float sample) { return std::isfinite (sample); }));
+            EXPECT_GT (output.getRMSLevel (c, 0, output.getNumSamples()), kAudibleRms);
+        }
+    }
+
+    EXPECT_TRUE (instance->hasEditor()); // offered; only making it would need a display
+    EXPECT_FALSE (mapsAnXLibrary()) << "an X client library was loaded with no display to use";
+}
 #endif
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Starts the Standalone app on a private X server, waits for its window to show, asks it to quit as
 # Ctrl-C in its terminal does, and checks that it shuts down in an orderly way within a few seconds.
-# Usage: standalone-xvfb.sh APP   (a cross tree's app runs under $TOLVIN_EMULATOR)
+# Usage: standalone-xvfb.sh [EMULATOR...] APP   (a cross tree's app runs under its emulator)
 set -euo pipefail
 
-app=$1
+command=("$@")
+app=${!#}
 readonly kTitle="The Tolvin"
 readonly kStartSeconds=30
 readonly kQuitSeconds=5
@@ -36,7 +37,7 @@ start_private_xvfb
 
 # A home of its own, so the user's settings neither leak in nor get overwritten.
 mkdir "$work/home"
-HOME="$work/home" ${TOLVIN_EMULATOR:+"$TOLVIN_EMULATOR"} "$app" >"$work/app.log" 2>&1 &
+HOME="$work/home" "${command[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
 
 await_window "$kTitle" "$app_pid" "$kStartSeconds" || { show_log; fail "the app's window never showed"; }

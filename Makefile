@@ -7,10 +7,8 @@ LV2_DIR     ?= $(HOME)/.lv2
 BIN_DIR     ?= $(HOME)/.local/bin
 CMAKE_FLAGS ?=
 
-ARTEFACTS = $(BUILD_DIR)/TheTolvin_artefacts/$(BUILD_TYPE)
-
 .PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package \
-        test-portable test-arm64 package-arm64 format-check lint windows test-windows installer-windows package-windows
+        test-portable test-portable-dsp test-arm64 package-arm64 format-check lint windows test-windows installer-windows package-windows
 
 all: build
 
@@ -20,18 +18,24 @@ deps:
 $(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
-configure: deps $(BUILD_DIR)/CMakeCache.txt
+# What the scripts read about the tree (cmake/BuildEnvironment.cmake); a tree configured before it existed
+# is generated again.
+$(BUILD_DIR)/tolvin-env.sh: $(BUILD_DIR)/CMakeCache.txt
+	cmake -S . -B $(BUILD_DIR)
+
+configure: deps $(BUILD_DIR)/CMakeCache.txt $(BUILD_DIR)/tolvin-env.sh
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Every test: the suite in the main tree (host tests of the built binaries included), the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzzer for a short fixed time
-# from the committed corpus.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the DSP tests of the DSP's plain code, then
+# each fuzzer for a short fixed time from the committed corpus.
 TEST_FUZZ_SECONDS ?= 20
 test: format-check build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-portable-dsp
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 # Our sources as clang-format would write them; fails on any difference.
@@ -57,24 +61,26 @@ demo: build
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tolvin-hosted-bench
 	$(BUILD_DIR)/tools/bench/tolvin-bench
-	$(BUILD_DIR)/tests/host/tolvin-hosted-bench
+	$(BUILD_DIR)/tools/bench/tolvin-hosted-bench
 
 screenshots: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
 	TOLVIN_SCREENSHOT_DIR=$(abspath $(BUILD_DIR))/screenshots $(BUILD_DIR)/tolvin_controls_tests --gtest_filter='ControlSheet.*' > /dev/null
-	@if [ -f "$(WINDOWS_STANDALONE)" ]; then \
-	    scripts/wine-prefix.sh $(abspath $(WINDOWS_DIR))/tree/wine-prefix && \
-	    WINEPREFIX=$(abspath $(WINDOWS_DIR))/tree/wine-prefix scripts/windows-standalone.sh \
-	        "$(WINDOWS_STANDALONE)" $(BUILD_DIR)/screenshots/standalone-windows.png; \
+	@if [ -f "$(WINDOWS_DIR)/tree/tolvin-env.sh" ]; then \
+	    . "$(abspath $(WINDOWS_DIR))/tree/tolvin-env.sh" && \
+	    scripts/wine-prefix.sh "$$WINEPREFIX" && \
+	    scripts/windows-standalone.sh "$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME.exe" \
+	        $(BUILD_DIR)/screenshots/standalone-windows.png; \
 	else echo "No Windows Standalone built: make windows first for its screenshot under Wine"; fi
 	@echo "Screenshots in $(BUILD_DIR)/screenshots/"
 
 install: build
-	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(BIN_DIR)"
-	rm -rf "$(VST3_DIR)/The Tolvin.vst3" "$(LV2_DIR)/The Tolvin.lv2"
-	cp -R "$(ARTEFACTS)/VST3/The Tolvin.vst3" "$(VST3_DIR)/"
-	cp -R "$(ARTEFACTS)/LV2/The Tolvin.lv2" "$(LV2_DIR)/"
-	install -m 755 "$(ARTEFACTS)/Standalone/The Tolvin" "$(BIN_DIR)/the-tolvin"
+	. "$(abspath $(BUILD_DIR))/tolvin-env.sh" && \
+	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(BIN_DIR)" && \
+	rm -rf "$(VST3_DIR)/$$TOLVIN_PRODUCT_NAME.vst3" "$(LV2_DIR)/$$TOLVIN_PRODUCT_NAME.lv2" && \
+	cp -R "$$TOLVIN_ARTEFACTS/VST3/$$TOLVIN_PRODUCT_NAME.vst3" "$(VST3_DIR)/" && \
+	cp -R "$$TOLVIN_ARTEFACTS/LV2/$$TOLVIN_PRODUCT_NAME.lv2" "$(LV2_DIR)/" && \
+	install -m 755 "$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME" "$(BIN_DIR)/the-tolvin"
 	@echo "Installed VST3 to $(VST3_DIR), LV2 to $(LV2_DIR), standalone to $(BIN_DIR)/the-tolvin"
 
 # Sanitizer trees: the unit, stress and soak tests under clang's sanitizers, each in its own tree;
@@ -103,6 +109,11 @@ PORTABLE_TARGETS = tolvin_dsp_tests tolvin_processor_tests tolvin_render_tests t
 build-portable/CMakeCache.txt:
 	cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTOLVIN_PORTABLE_DSP=ON $(CMAKE_FLAGS)
 
+# The DSP tests alone (they link only the DSP library), as make test runs them.
+test-portable-dsp: deps build-portable/CMakeCache.txt
+	cmake --build build-portable -j $(JOBS) --target tolvin_dsp_tests
+	ctest --test-dir build-portable --output-on-failure -j $(JOBS) -L '^dsp$$'
+
 test-portable: build build-portable/CMakeCache.txt
 	cmake --build build-portable -j $(JOBS) --target $(PORTABLE_TARGETS)
 	ctest --test-dir build-portable --output-on-failure -j $(JOBS) -L '^(dsp|processor|render)$$'
@@ -129,10 +140,9 @@ package-arm64: build
 # factory preset's render checked against this machine's renderer, and the Standalone app on a private
 # X server, captured as a PNG. docs/platforms.md says what this covers.
 WINDOWS_DIR ?= build-windows
-WINDOWS_STANDALONE = $(WINDOWS_DIR)/tree/TheTolvin_artefacts/RelWithDebInfo/Standalone/The Tolvin.exe
-windows: deps
+windows: configure
 	scripts/install-deps.sh --windows
-	JOBS=$(JOBS) scripts/build-windows.sh $(WINDOWS_DIR)
+	JOBS=$(JOBS) scripts/build-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
 
 test-windows: build installer-windows
 	JOBS=$(JOBS) scripts/test-windows.sh $(WINDOWS_DIR) $(BUILD_DIR)
@@ -162,5 +172,6 @@ package: build
 package-check: package
 	scripts/check-package.sh $(BUILD_DIR)
 
+# Every tree the targets above make (the fuzzers' work lives in build-asan).
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-portable build-arm64-gcc build-arm64-clang
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-portable build-arm64-gcc build-arm64-clang $(WINDOWS_DIR)

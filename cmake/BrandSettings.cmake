@@ -1,3 +1,6 @@
+# The product's name: hosts list it, and it names the bundles and the app.
+set (TOLVIN_PRODUCT_NAME "The Tolvin")
+
 # The maker's names and addresses are build settings, so a fork or a rebrand needs no code change.
 set (ORVANE_COMPANY_NAME "Orvane Audio" CACHE STRING "Maker's name: the vendor hosts show, the about panel")
 set (ORVANE_LEGAL_NAME "Orvane Audio LLC" CACHE STRING "Maker's legal name, in the copyright line")

@@ -1,23 +1,6 @@
-# One test executable per area under tests/ (tests/dsp, tests/processor, …), each linking the
-# shared-code library, so a test exercises exactly what ships. tests/host judges the built binaries.
-if (MINGW)
-    # Debian ships GoogleTest built for Linux only, and its sources: built here for the target.
-    set (INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    # Its project names its targets GTest::gtest and GTest::gmock, as the installed package does.
-    add_subdirectory (/usr/src/googletest googletest EXCLUDE_FROM_ALL SYSTEM)
-else ()
-    find_package (GTest REQUIRED)
-endif ()
-include (GoogleTest)
-
-# Code that tests or tools compile against the shared-code library: its includes and definitions,
-# without compiling the framework's module sources a second time.
-function (tolvin_link_shared_code target)
-    target_link_libraries (${target} PRIVATE TheTolvin)
-    target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:TheTolvin,INCLUDE_DIRECTORIES>)
-    target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:TheTolvin,COMPILE_DEFINITIONS>)
-    tolvin_system_juce (${target})
-endfunction ()
+# One test executable per area under tests/ (tests/dsp, tests/processor, …), each linking what ships:
+# the shared-code library, or for the DSP tests the DSP library alone. tests/host judges the built
+# binaries.
 
 add_library (tolvin_test_support STATIC tests/common/TestMain.cpp)
 tolvin_link_shared_code (tolvin_test_support)
@@ -25,65 +8,125 @@ target_include_directories (tolvin_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_D
 target_link_libraries (tolvin_test_support PUBLIC GTest::gtest)
 tolvin_our_sources (tests/common/TestMain.cpp)
 
-# Hosting is switched on in the host tests and the hosted benchmark only; the plug-in itself never
-# hosts anything. Each host build adds the formats it hosts and where their bundles are.
-set (TOLVIN_HOSTING_BASE_DEFINITIONS
-     JUCE_PLUGINHOST_VST3=1
-     JUCE_MODAL_LOOPS_PERMITTED=1
-     JUCE_WEB_BROWSER=0
-     JUCE_USE_CURL=0
-     JUCE_DISPLAY_SPLASH_SCREEN=0
-     JUCE_REPORT_APP_USAGE=0
-     # The hosted renders read their references as WAV; no other codec is needed.
-     JUCE_USE_FLAC=0
-     JUCE_USE_OGGVORBIS=0)
-
 # The allocation guard replaces the global allocation functions of whichever executable links it.
 add_library (tolvin_allocation_guard OBJECT tests/common/AllocationGuard.cpp)
 target_include_directories (tolvin_allocation_guard PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 tolvin_our_sources (tests/common/AllocationGuard.cpp)
 
-# Windows: the areas that run under Wine and need no display (cmake/WindowsTests.cmake).
+# The loopback HTTP server that tests answer the update check with; Winsock on Windows.
+add_library (tolvin_loopback_server STATIC tests/common/LocalHttpServer.cpp)
+tolvin_link_shared_code (tolvin_loopback_server)
+target_include_directories (tolvin_loopback_server PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+if (WIN32)
+    target_link_libraries (tolvin_loopback_server PUBLIC ws2_32)
+endif ()
+tolvin_our_sources (tests/common/LocalHttpServer.cpp)
+
+# Every area's tests carry the area's name as their label, and "cross" where they also run in the
+# Windows tree, under Wine: they need no display and nothing of Linux's own. The others need the
+# tools (render), heap hooks the Windows tree does not have (realtime), or minutes of audio (stress).
+set (TOLVIN_CROSS_TEST_AREAS dsp processor update image editor controls brand style)
+
+# The DSP tests see and link only what the DSP library does (cmake/Dsp.cmake): its own folders and
+# two framework modules, whose sources are compiled for them here, since the DSP library leaves those
+# to the shared-code library. Nothing of the processor or the editor can be included or called.
+add_library (tolvin_dsp_test_framework STATIC)
+target_link_libraries (tolvin_dsp_test_framework
+    PRIVATE juce::juce_core juce::juce_audio_basics juce::juce_recommended_config_flags)
+# The DSP tests fetch nothing: no libcurl to link.
+target_compile_definitions (tolvin_dsp_test_framework PRIVATE JUCE_USE_CURL=0)
+# Under the numeric contract, as the framework's code is in the shared-code library.
+target_compile_options (tolvin_dsp_test_framework PRIVATE $<TARGET_PROPERTY:tolvin_dsp,INTERFACE_COMPILE_OPTIONS>)
+tolvin_system_juce (tolvin_dsp_test_framework)
 if (MINGW)
-    include (WindowsTests)
-    return ()
+    tolvin_windows_system_libraries (tolvin_dsp_test_framework)
 endif ()
 
-set (TOLVIN_SPECIAL_TEST_DIRS common host fuzz)
-# The allocation guard replaces the global operator new and delete, which
-# ThreadSanitizer's runtime defines itself; that area's checks run in the other trees.
-if (TOLVIN_SANITIZER STREQUAL "thread")
-    list (APPEND TOLVIN_SPECIAL_TEST_DIRS realtime)
-endif ()
-file (GLOB TOLVIN_TEST_AREAS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*")
-foreach (area IN LISTS TOLVIN_TEST_AREAS)
-    if (NOT IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}" OR area IN_LIST TOLVIN_SPECIAL_TEST_DIRS)
-        continue ()
+function (tolvin_link_dsp_only target)
+    target_link_libraries (${target}
+        PRIVATE tolvin_dsp tolvin_dsp_test_framework juce::juce_recommended_config_flags GTest::gtest_main)
+    target_include_directories (${target} PRIVATE "${TOLVIN_DSP_INCLUDE_DIR}/own" "${PROJECT_SOURCE_DIR}/tests")
+    target_include_directories (${target} SYSTEM PRIVATE "${TOLVIN_DSP_INCLUDE_DIR}/framework")
+    target_compile_definitions (${target}
+        PRIVATE
+            $<TARGET_PROPERTY:juce::juce_core,INTERFACE_COMPILE_DEFINITIONS>
+            $<TARGET_PROPERTY:juce::juce_audio_basics,INTERFACE_COMPILE_DEFINITIONS>)
+endfunction ()
+
+# One area's executable: every source under tests/<area>, linked against what ships, its tests
+# registered under the area's labels.
+function (tolvin_add_test_area area)
+    file (GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp")
+    if (NOT sources)
+        return ()
     endif ()
-    file (GLOB_RECURSE areaSources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${area}/*.cpp")
-    if (NOT areaSources)
-        continue ()
+    set (labels ${area})
+    if (area IN_LIST TOLVIN_CROSS_TEST_AREAS)
+        list (APPEND labels cross)
     endif ()
+
     set (exe "tolvin_${area}_tests")
-    add_executable (${exe} ${areaSources})
-    tolvin_link_shared_code (${exe})
-    target_link_libraries (${exe} PRIVATE tolvin_test_support GTest::gtest GTest::gmock)
-    tolvin_our_sources (${areaSources})
+    add_executable (${exe} ${sources})
+    tolvin_our_sources (${sources})
+    if (area STREQUAL "dsp")
+        tolvin_link_dsp_only (${exe})
+    else ()
+        tolvin_link_shared_code (${exe})
+        target_link_libraries (${exe} PRIVATE tolvin_test_support GTest::gtest GTest::gmock)
+    endif ()
     # Under an emulator (qemu-user, some thirty times slower) the long soak is cut as under the sanitizers.
     if (CMAKE_CROSSCOMPILING_EMULATOR)
         target_compile_definitions (${exe} PRIVATE TOLVIN_TESTS_EMULATED=1)
     endif ()
-    gtest_discover_tests (${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                          PROPERTIES LABELS ${area} TIMEOUT 300)
+
+    if (MINGW)
+        # A Wine process costs about a second to start: each executable runs once, as one test.
+        tolvin_windows_test (windows.${area} "${labels}" ${exe})
+    else ()
+        gtest_discover_tests (${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                              PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    endif ()
+endfunction ()
+
+if (MINGW)
+    include (WindowsTests)
+    set (TOLVIN_TEST_AREAS ${TOLVIN_CROSS_TEST_AREAS})
+else ()
+    file (GLOB TOLVIN_TEST_AREAS LIST_DIRECTORIES true RELATIVE "${PROJECT_SOURCE_DIR}/tests"
+          "${PROJECT_SOURCE_DIR}/tests/*")
+    # Not areas: shared test code, the host tests and the fuzzers (below).
+    list (REMOVE_ITEM TOLVIN_TEST_AREAS common host fuzz)
+    # The allocation guard replaces the global operator new and delete, which ThreadSanitizer's
+    # runtime defines itself; that area's checks run in the other trees.
+    if (TOLVIN_SANITIZER STREQUAL "thread")
+        list (REMOVE_ITEM TOLVIN_TEST_AREAS realtime)
+    endif ()
+endif ()
+foreach (area IN LISTS TOLVIN_TEST_AREAS)
+    if (IS_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/${area}")
+        tolvin_add_test_area (${area})
+    endif ()
 endforeach ()
 
-# The DSP tests hold the passband figures that tools/kernel measures, with the same header.
+# What single areas need besides.
 if (TARGET tolvin_dsp_tests)
-    target_include_directories (tolvin_dsp_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tools/kernel")
+    # The passband figures that tools/kernel measures, with the same header.
+    target_link_libraries (tolvin_dsp_tests PRIVATE tolvin_kernel_response)
 endif ()
-
 if (TARGET tolvin_realtime_tests)
     target_link_libraries (tolvin_realtime_tests PRIVATE tolvin_allocation_guard)
+endif ()
+if (TARGET tolvin_update_tests)
+    target_link_libraries (tolvin_update_tests PRIVATE tolvin_loopback_server)
+endif ()
+if (TARGET tolvin_render_tests)
+    target_link_libraries (tolvin_render_tests PRIVATE tolvin_render_core)
+    # The tests also run the built tool, to see exit statuses and the terminal-less stderr.
+    add_dependencies (tolvin_render_tests tolvin-render)
+    target_compile_definitions (tolvin_render_tests PRIVATE TOLVIN_RENDER_COMMAND="${TOLVIN_RENDER_COMMAND}")
+endif ()
+if (MINGW)
+    return ()
 endif ()
 
 if (TOLVIN_FUZZING)

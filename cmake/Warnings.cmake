@@ -13,20 +13,6 @@ if (TOLVIN_WARNINGS_AS_ERRORS)
     list (APPEND TOLVIN_WARNING_FLAGS ${TOLVIN_ERROR_FLAG})
 endif ()
 
-# The framework's headers are system headers for us, so their warnings stay out of our builds.
-get_filename_component (TOLVIN_JUCE_MODULES_DIR "${JUCE_MODULES_DIR}" ABSOLUTE)
-if (NOT TOLVIN_JUCE_MODULES_DIR OR NOT EXISTS "${TOLVIN_JUCE_MODULES_DIR}")
-    set (TOLVIN_JUCE_MODULES_DIR /usr/share/juce/modules)
-endif ()
-
 function (tolvin_our_sources)
     set_source_files_properties (${ARGN} PROPERTIES COMPILE_OPTIONS "${TOLVIN_WARNING_FLAGS}")
-endfunction ()
-
-function (tolvin_system_juce target)
-    if (MSVC)
-        target_compile_options (${target} PRIVATE "/external:I${TOLVIN_JUCE_MODULES_DIR}" /external:W0)
-    else ()
-        target_compile_options (${target} PRIVATE -isystem "${TOLVIN_JUCE_MODULES_DIR}")
-    endif ()
 endfunction ()

@@ -10,13 +10,14 @@ NATIVE=$(cd "${2:?usage: arm64-tree.sh <gcc|clang> <native build dir>}" && pwd)
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$ROOT/build-arm64-$COMPILER"
 JOBS=${JOBS:-$(nproc)}
-# The build machine's framework package: its CMake files serve any target, and juceaide is a build tool.
-JUCE_DIR=${ARM64_JUCE_DIR:-/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5}
-
 if [ ! -x "$NATIVE/tools/render/tolvin-render" ]; then
     echo "arm64-tree: build $NATIVE first" >&2
     exit 1
 fi
+# The build machine's framework package, as the native tree found it: its CMake files serve any
+# target, and juceaide is a build tool.
+. "$NATIVE/tolvin-env.sh"
+JUCE_DIR=${ARM64_JUCE_DIR:-$TOLVIN_JUCE_DIR}
 # Configured once, and again only when pointed at another native tree.
 if ! grep -qxF "TOLVIN_NATIVE_BUILD_DIR:PATH=$NATIVE" "$TREE/CMakeCache.txt" 2>/dev/null; then
     cmake -S "$ROOT" -B "$TREE" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -2,18 +2,20 @@
 # Cross-builds the VST3, the Standalone app and the Windows tests with MinGW-w64: libpng and libjpeg
 # first (once, from Debian's sources), then the tree. Ends with what each shipped binary weighs and
 # which DLLs it needs.
-# Usage: scripts/build-windows.sh <windows dir>   (make windows)
+# Usage: scripts/build-windows.sh <windows dir> <native build dir>   (make windows)
 set -eu
 
-WIN=${1:?usage: build-windows.sh <windows dir>}
+WIN=${1:?usage: build-windows.sh <windows dir> <native build dir>}
+NATIVE=${2:?usage: build-windows.sh <windows dir> <native build dir>}
 mkdir -p "$WIN"
 WIN=$(cd "$WIN" && pwd)
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
 JOBS=${JOBS:-$(nproc)}
 export JOBS
-# The build machine's framework package: its CMake files serve any target, and juceaide is a build tool.
-JUCE_DIR=${WINDOWS_JUCE_DIR:-/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5}
+# The build machine's framework package, as the native tree found it: its CMake files serve any
+# target, and juceaide is a build tool.
+JUCE_DIR=${WINDOWS_JUCE_DIR:-$(. "$NATIVE/tolvin-env.sh" && echo "$TOLVIN_JUCE_DIR")}
 
 "$ROOT/scripts/windows-libraries.sh" "$WIN/libraries"
 
@@ -24,9 +26,10 @@ if [ ! -f "$TREE/build.ninja" ]; then
 fi
 cmake --build "$TREE" -j "$JOBS"
 
-ARTEFACTS="$TREE/TheTolvin_artefacts/RelWithDebInfo"
-for binary in "$ARTEFACTS/VST3/The Tolvin.vst3/Contents/x86_64-win/The Tolvin.vst3" \
-              "$ARTEFACTS/Standalone/The Tolvin.exe"; do
+. "$TREE/tolvin-env.sh"
+ARTEFACTS=$TOLVIN_ARTEFACTS
+for binary in "$ARTEFACTS/VST3/$TOLVIN_PRODUCT_NAME.vst3/Contents/x86_64-win/$TOLVIN_PRODUCT_NAME.vst3" \
+              "$ARTEFACTS/Standalone/$TOLVIN_PRODUCT_NAME.exe"; do
     [ -f "$binary" ] || { echo "build-windows: $binary was not built" >&2; exit 1; }
     dlls=$(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
     echo "build-windows: ${binary#"$ARTEFACTS/"}: $(du -h "$binary" | cut -f1) with debug information; needs $dlls"

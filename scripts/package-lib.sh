@@ -87,8 +87,6 @@ check_manual()
     ok "the manual page covers the renderer's $(wc -w <<<"$options") options"
 }
 
-# A value from a CMake tree's cache. Usage: cache_value TREE NAME
-cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
 # The plug-in URI a bundle's manifest declares. Usage: plugin_uri MANIFEST
 plugin_uri()

@@ -13,7 +13,8 @@ INSTALLER_ONLY=false
 [ "${2:-}" = "--installer-only" ] && INSTALLER_ONLY=true
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
-ARTEFACTS="$TREE/TheTolvin_artefacts/RelWithDebInfo"
+. "$TREE/tolvin-env.sh"
+ARTEFACTS=$TOLVIN_ARTEFACTS
 # The names and version the build gave the installer.
 . "$ROOT/scripts/windows-settings.sh"
 PRODUCT=$(installer_setting PRODUCT_NAME)

@@ -13,7 +13,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
 SHOTS="$WIN/screenshots"
 . "$ROOT/scripts/wine-env.sh"
-export WINEPREFIX="$TREE/wine-prefix"
+. "$TREE/tolvin-env.sh" # the tree's Wine prefix and settings
 readonly kOlderVersion=0.9.0
 readonly kMessageSeconds=30
 readonly kWineSeconds=300     # far past any install here; a dialog under /S would wait for ever

@@ -11,9 +11,10 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
 JOBS=${JOBS:-$(nproc)}
 RENDER="$NATIVE/tools/render/tolvin-render"
-STANDALONE="$TREE/TheTolvin_artefacts/RelWithDebInfo/Standalone/The Tolvin.exe"
 . "$ROOT/scripts/wine-env.sh"
-export WINEPREFIX="$TREE/wine-prefix" # made by the tests' fixture (cmake/WindowsTests.cmake)
+# The tree's artefacts and Wine settings; its prefix is made by the tests' fixture (cmake/WindowsTests.cmake).
+. "$TREE/tolvin-env.sh"
+STANDALONE="$TOLVIN_ARTEFACTS/Standalone/$TOLVIN_PRODUCT_NAME.exe"
 
 [ -x "$RENDER" ] || { echo "test-windows: no renderer at $RENDER (make build)" >&2; exit 1; }
 

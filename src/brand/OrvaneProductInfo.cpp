@@ -16,10 +16,11 @@ const juce::String Company::supportEmail{ juce::CharPointer_UTF8 (ORVANE_SUPPORT
 
 juce::String Product::productPageUrl() const
 {
-    if (pageUrl.isNotEmpty())
-        return pageUrl;
+    return pageUrl.isNotEmpty() ? pageUrl : siteAddress ({}, ".html");
+}
 
-    // The base address already ends in "/"; the slug goes straight after it.
-    return Company::websiteBaseUrl + slug + ".html";
+juce::String Product::siteAddress (const juce::String& folder, const juce::String& suffix) const
+{
+    return Company::websiteBaseUrl + folder + slug + suffix;
 }
 }

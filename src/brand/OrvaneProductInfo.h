@@ -28,8 +28,12 @@ struct Product
     juce::String releaseNotesUrl; // empty: the update check builds it
     juce::String updateUrl;       // empty: the update check builds it
 
-    // pageUrl if set (unchecked), otherwise the company base address + slug + ".html".
+    // pageUrl if set (unchecked), otherwise siteAddress ({}, ".html").
     juce::String productPageUrl() const;
+
+    // An address of this product on the company site: base address + folder + slug + suffix, joined
+    // as they are. The base already ends in "/", so a folder is given as "name/".
+    juce::String siteAddress (const juce::String& folder, const juce::String& suffix) const;
 
     bool operator== (const Product&) const = default;
 };

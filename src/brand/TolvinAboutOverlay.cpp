@@ -2,6 +2,7 @@
 
 #include "brand/TolvinProductInfo.h"
 #include "style/Fonts.h"
+#include "style/InvisibleTarget.h"
 #include "style/PellithPalette.h"
 
 #include <array>
@@ -13,16 +14,17 @@ constexpr int kPanelHeight = 268;
 constexpr int kPanelInsetX = 22;
 constexpr int kPanelInsetY = 18;
 constexpr float kPanelCorner = 6.0f;
-const juce::Rectangle<int> kCloseButtonInPanel{ 130, 238, 80, 24 }; // centred, 6 px above the bottom
+constexpr int kCloseWidth = 80;
+constexpr int kCloseHeight = 24;
+constexpr int kCloseBottomGap = 6;
+const juce::Rectangle<int> kCloseButtonInPanel{ (kPanelWidth - kCloseWidth) / 2,
+                                                kPanelHeight - kCloseHeight - kCloseBottomGap, kCloseWidth,
+                                                kCloseHeight };
 
 const juce::Colour kBackdropColour = juce::Colours::black.withAlpha (static_cast<juce::uint8> (0xB8));
 
-// Rows that resized() takes off the top of the card's inner area before each button. The
-// 1-pixel rows sit under the two dividing lines.
-constexpr int kRowsBeforeLinks[] = { 28, 18, 12, 1, 12, 20, 18 };
-constexpr int kLinkRowHeight = 18;
-constexpr int kRowsBeforeToggle[] = { 14, 14, 8, 1 };
-constexpr int kToggleRowHeight = 24;
+constexpr int kToggleRowHeight = 24; // below the painted rows
+constexpr int kLineThickness = 1;
 
 enum class Face
 {
@@ -36,6 +38,15 @@ enum class Line
     belowRow
 };
 
+// The invisible button over a row's text, if any.
+enum class Link
+{
+    none,
+    website,
+    productPage,
+    email
+};
+
 struct PaintRow
 {
     int height;
@@ -43,22 +54,25 @@ struct PaintRow
     Face face;
     float fontHeight;
     Line line;
+    Link link;
 };
 
-// What paint() draws, top to bottom; the texts follow in the same order (see rowTexts).
+// What paint() draws, top to bottom; the texts follow in the same order (see rowTexts). resized()
+// walks the same rows to place the links and the switch below them, but gives each dividing line
+// a pixel row of its own, so a target below a line sits that much lower than its text.
 const PaintRow kPaintRows[] = {
-    { 28, &PellithPalette::textPrimary, Face::medium, 20.0f, Line::none }, // title
-    { 18, &PellithPalette::textMuted, Face::regular, 10.0f, Line::none },  // tag line
-    { 12, nullptr, Face::regular, 0.0f, Line::belowRow },                  // gap, first line
-    { 12, nullptr, Face::regular, 0.0f, Line::none },                      // gap
-    { 20, &PellithPalette::textPrimary, Face::medium, 12.0f, Line::none }, // developer
-    { 18, &PellithPalette::textMuted, Face::regular, 10.0f, Line::none },  // maker
-    { 18, &PellithPalette::accent, Face::regular, 10.0f, Line::none },     // web site
-    { 18, &PellithPalette::accent, Face::regular, 10.0f, Line::none },     // product page
-    { 18, &PellithPalette::accent, Face::regular, 10.0f, Line::none },     // e-mail
-    { 14, &PellithPalette::textMuted, Face::regular, 8.0f, Line::none },   // copyright
-    { 14, &PellithPalette::textMuted, Face::regular, 8.0f, Line::none },   // version
-    { 8, nullptr, Face::regular, 0.0f, Line::belowRow },                   // gap, second line
+    { 28, &PellithPalette::textPrimary, Face::medium, 20.0f, Line::none, Link::none },    // title
+    { 18, &PellithPalette::textMuted, Face::regular, 10.0f, Line::none, Link::none },     // tag line
+    { 12, nullptr, Face::regular, 0.0f, Line::belowRow, Link::none },                     // gap, first line
+    { 12, nullptr, Face::regular, 0.0f, Line::none, Link::none },                         // gap
+    { 20, &PellithPalette::textPrimary, Face::medium, 12.0f, Line::none, Link::none },    // developer
+    { 18, &PellithPalette::textMuted, Face::regular, 10.0f, Line::none, Link::none },     // maker
+    { 18, &PellithPalette::accent, Face::regular, 10.0f, Line::none, Link::website },     // web site
+    { 18, &PellithPalette::accent, Face::regular, 10.0f, Line::none, Link::productPage }, // product page
+    { 18, &PellithPalette::accent, Face::regular, 10.0f, Line::none, Link::email },       // e-mail
+    { 14, &PellithPalette::textMuted, Face::regular, 8.0f, Line::none, Link::none },      // copyright
+    { 14, &PellithPalette::textMuted, Face::regular, 8.0f, Line::none, Link::none },      // version
+    { 8, nullptr, Face::regular, 0.0f, Line::belowRow, Link::none },                      // gap, second line
 };
 
 constexpr size_t kPaintRowCount = std::size (kPaintRows);
@@ -88,21 +102,6 @@ juce::Rectangle<int> innerArea (juce::Rectangle<int> panel)
 {
     return panel.reduced (kPanelInsetX, kPanelInsetY);
 }
-
-template<size_t N>
-void skipRows (juce::Rectangle<int>& area, const int (&heights)[N])
-{
-    for (auto h : heights)
-        area.removeFromTop (h); // never more than is left
-}
-
-// A button that only marks a click target over painted text: never drawn, still clickable.
-void makeInvisibleTarget (juce::Button& b)
-{
-    b.setButtonText ({});
-    b.setClickingTogglesState (false);
-    b.setAlpha (0.0f);
-}
 }
 
 namespace Tolvin
@@ -115,7 +114,7 @@ TolvinAboutOverlay::TolvinAboutOverlay (std::atomic<bool>& tooltipsFlag)
 {
     using Company = OrvaneProductInfo::Company;
 
-    makeInvisibleTarget (backdropButton);
+    InvisibleTarget::makeInvisible (backdropButton);
     backdropButton.onClick = [this] { backdropClicked(); };
     backdropButton.setTitle ("Close About");
     addAndMakeVisible (backdropButton);
@@ -127,19 +126,19 @@ TolvinAboutOverlay::TolvinAboutOverlay (std::atomic<bool>& tooltipsFlag)
     closeButton.setTitle ("Close About");
     addAndMakeVisible (closeButton);
 
-    makeInvisibleTarget (websiteLink);
+    InvisibleTarget::makeInvisible (websiteLink);
     websiteLink.onClick = [this] { open (juce::URL (Company::websiteBaseUrl)); };
     websiteLink.setTooltip ("Open " + Company::websiteDisplay + " in your browser");
     websiteLink.setTitle ("Open " + Company::websiteDisplay);
     addAndMakeVisible (websiteLink);
 
-    makeInvisibleTarget (productPageLink);
+    InvisibleTarget::makeInvisible (productPageLink);
     productPageLink.onClick = [this] { open (juce::URL (productPageAddress (content()))); };
     productPageLink.setTooltip ("Open The Tolvin product page in your browser");
     productPageLink.setTitle ("Open The Tolvin product page");
     addAndMakeVisible (productPageLink);
 
-    makeInvisibleTarget (emailLink);
+    InvisibleTarget::makeInvisible (emailLink);
     emailLink.onClick = [this] { open (juce::URL ("mailto:" + Company::supportEmail)); };
     emailLink.setTooltip ("Email " + Company::supportEmail);
     emailLink.setTitle ("Email " + Company::supportEmail);
@@ -232,12 +231,21 @@ void TolvinAboutOverlay::resized()
     panelBounds = { (w - kPanelWidth) / 2, (h - kPanelHeight) / 2, kPanelWidth, kPanelHeight };
     closeButton.setBounds (kCloseButtonInPanel + panelBounds.getPosition());
 
+    // Indexed by Link.
+    juce::Button* const links[] = { nullptr, &websiteLink, &productPageLink, &emailLink };
+
     auto area = innerArea (panelBounds);
-    skipRows (area, kRowsBeforeLinks);
-    websiteLink.setBounds (area.removeFromTop (kLinkRowHeight));
-    productPageLink.setBounds (area.removeFromTop (kLinkRowHeight));
-    emailLink.setBounds (area.removeFromTop (kLinkRowHeight));
-    skipRows (area, kRowsBeforeToggle);
+    for (const auto& row : kPaintRows)
+    {
+        const auto r = area.removeFromTop (row.height); // never more than is left
+
+        if (row.line == Line::belowRow)
+            area.removeFromTop (kLineThickness);
+
+        if (auto* link = links[static_cast<size_t> (row.link)])
+            link->setBounds (r);
+    }
+
     tooltipToggle.setBounds (area.removeFromTop (kToggleRowHeight));
 }
 
@@ -270,7 +278,7 @@ void TolvinAboutOverlay::paint (juce::Graphics& g)
         if (row.line == Line::belowRow)
         {
             g.setColour (PellithPalette::borderIdle);
-            g.fillRect (r.getX(), r.getBottom(), r.getWidth(), 1);
+            g.fillRect (r.getX(), r.getBottom(), r.getWidth(), kLineThickness);
         }
     }
 }

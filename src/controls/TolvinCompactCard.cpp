@@ -5,7 +5,7 @@ namespace
 constexpr int kCaptionHeight = 14;
 constexpr int kValueHeight = 16;
 constexpr int kKnobTop = 18; // the caption strip above the knob
-// The knob keeps this size on any card, so every compact knob is drawn alike (a 40 px body).
+// The knob keeps this size on any card, so every compact knob is drawn alike.
 constexpr int kKnobWidth = 92;
 constexpr int kKnobHeight = 52;
 }

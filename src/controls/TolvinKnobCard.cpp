@@ -1,12 +1,12 @@
 #include "controls/TolvinKnobCard.h"
 
+#include "controls/PollInterval.h"
 #include "style/Fonts.h"
 #include "style/PellithPalette.h"
 
 namespace
 {
-constexpr int kTimerIntervalMs = 33;
-constexpr int kHoldTicks = 22;          // about 0.73 s after the last touch
+constexpr int kHoldTicks = 22;          // timer ticks the read-out holds after the last touch
 constexpr float kFadeStep = 0.1f;       // per tick: the fade takes 10 ticks
 constexpr float kVisibleAlpha = 0.001f; // below this the read-out is not drawn
 constexpr float kCaptionKerning = 0.16f;
@@ -79,7 +79,7 @@ TolvinKnobCard::TolvinKnobCard (juce::AudioProcessorValueTreeState& apvts, Confi
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         apvts, config.parameterID, knob);
     readParameterPresentation (apvts, config.parameterID, unitLabel, bipolar);
-    startTimer (kTimerIntervalMs);
+    startTimer (Tolvin::kPollIntervalMs);
 }
 
 TolvinKnobCard::~TolvinKnobCard()

@@ -31,7 +31,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Every 33 ms: holds the read-out while the card is in use, then fades it.
+    // Every Tolvin::kPollIntervalMs: holds the read-out while the card is in use, then fades it.
     void timerCallback() override;
 
     // Opacity of the value read-out, 0 (hidden) to 1.

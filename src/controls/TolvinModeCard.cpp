@@ -1,13 +1,14 @@
 #include "controls/TolvinModeCard.h"
 
+#include "controls/PollInterval.h"
 #include "processor/Parameters.h"
 #include "style/Fonts.h"
 #include "style/PellithPalette.h"
+#include "style/Shapes.h"
 
 namespace
 {
 constexpr float kPi = juce::MathConstants<float>::pi;
-constexpr int kTimerIntervalMs = 33;
 constexpr int kModeRadioGroupId = 0x4d4f4445; // shared by the two buttons only
 constexpr int kButtonCount = 2;
 constexpr int kVinylButton = 0;
@@ -101,11 +102,6 @@ const ButtonInfo kButtons[kButtonCount] = {
       "and more flutter than Vinyl. Less repetitive than Vinyl.",
       (float) Tolvin::ModeIndex::tape },
 };
-
-juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
-{
-    return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
-}
 }
 
 //==============================================================================
@@ -162,7 +158,7 @@ void TolvinModeCard::ModeButton::paintButton (juce::Graphics& g, bool shouldDraw
         glow.addColour (juce::jlimit (0.01, 0.99, (double) (r / glowR)),
                         accent.withAlpha (kGlowEdgeAlpha * level));
         g.setGradientFill (glow);
-        g.fillEllipse (circle (c, glowR));
+        g.fillEllipse (Shapes::circle (c, glowR));
     }
 
     // 2, 3. Disc and its edge.
@@ -182,7 +178,7 @@ void TolvinModeCard::ModeButton::paintButton (juce::Graphics& g, bool shouldDraw
     // 4, 5. Well and its highlight.
     const auto innerR = kWellRatio * r;
     g.setColour (kWell);
-    g.fillEllipse (circle (c, innerR));
+    g.fillEllipse (Shapes::circle (c, innerR));
 
     juce::Path wellHighlight;
     wellHighlight.addCentredArc (c.x, c.y, innerR + kWellHighlightOffset, innerR + kWellHighlightOffset, 0.0f,
@@ -193,7 +189,7 @@ void TolvinModeCard::ModeButton::paintButton (juce::Graphics& g, bool shouldDraw
 
     // 6 to 8. Cap, pressed shade and rim.
     const auto capR = (kCapRatio - (shouldDrawButtonAsDown ? kCapPressedShrink : 0.0f)) * innerR;
-    const auto cap = circle (c, capR);
+    const auto cap = Shapes::circle (c, capR);
 
     if (capR > 0.0f)
     {
@@ -224,7 +220,7 @@ void TolvinModeCard::ModeButton::paintButton (juce::Graphics& g, bool shouldDraw
         g.setGradientFill (
             juce::ColourGradient (juce::Colours::white.withAlpha (kSpecularAlpha + kSpecularLitAlpha * level),
                                   spot, juce::Colours::transparentWhite, spot.translated (hR, hR), true));
-        g.fillEllipse (circle (spot, hR));
+        g.fillEllipse (Shapes::circle (spot, hR));
     }
 
     // 10. Focus ring, for keyboard focus only.
@@ -267,7 +263,7 @@ TolvinModeCard::TolvinModeCard (juce::AudioProcessorValueTreeState& apvtsToUse,
         button->setToggleState (i == selectedIndex, juce::dontSendNotification);
     }
 
-    startTimer (kTimerIntervalMs);
+    startTimer (Tolvin::kPollIntervalMs);
 }
 
 TolvinModeCard::~TolvinModeCard() = default;

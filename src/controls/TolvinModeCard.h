@@ -42,7 +42,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Every 33 ms: follows the parameter and moves the buttons' levels toward their targets.
+    // Every Tolvin::kPollIntervalMs: follows the parameter and moves the buttons' levels toward their
+    // targets.
     void timerCallback() override;
 
 private:
@@ -52,7 +53,7 @@ private:
     juce::String parameterID;
     juce::Slider modeSlider; // hidden; carries the value through the attachment
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    juce::OwnedArray<ModeButton> buttons; // 0 VINYL, 1 TAPE
+    juce::OwnedArray<ModeButton> buttons; // VINYL, then TAPE
     int selectedIndex = 0;
     std::array<float, 2> levels{};
 

@@ -41,7 +41,8 @@ namespace
     // Rates are limited to the Speed range before they get here; the floor only keeps the division
     // finite, and never binds.
     constexpr float kExcursionRateFloor = static_cast<float> (DriftEngine::Detail::kRateFloorHz);
-    static_assert (Ranges::rateHz.min > kExcursionRateFloor);
+    constexpr auto& kSpeed = specOf (ParamIndex::speed);
+    static_assert (kSpeed.min > kExcursionRateFloor);
 
     // A value that is not a number counts as the bottom of its range, as it does when a saved
     // state holds a word instead of a number.
@@ -63,8 +64,7 @@ namespace
 
 DriftPipeline::Targets DriftPipeline::clampedTargets (const Params& params) noexcept
 {
-    return { limited (0.0f, 1.0f, params.amount * kPercent),
-             limited (Ranges::rateHz.min, Ranges::rateHz.max, params.rateHz),
+    return { limited (0.0f, 1.0f, params.amount * kPercent), limited (kSpeed.min, kSpeed.max, params.rateHz),
              limited (0.0f, 1.0f, params.flutter * kPercent), limited (0.0f, 1.0f, params.stereo * kPercent),
              limited (0.0f, 1.0f, params.mix * kPercent) };
 }

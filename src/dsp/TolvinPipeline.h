@@ -3,7 +3,7 @@
 // prepare and reset: preparation only (may allocate). process: audio thread, no allocation, no locks.
 #pragma once
 
-#include "common/ParameterRanges.h"
+#include "common/ParameterTable.h"
 #include "dsp/TolvinCore.h"
 #include "dsp/TolvinEngine.h"
 #include "dsp/TolvinMotionBatch.h"
@@ -17,16 +17,7 @@ class DriftPipeline
 {
 public:
     // Per-block snapshot of the parameters, unscaled and unclamped (percent, Hz, mode).
-    struct Params
-    {
-        float amount = Ranges::amount.defaultValue;
-        DriftMode mode = Ranges::mode;
-        float rateHz = Ranges::rateHz.defaultValue;
-        float flutter = Ranges::flutter.defaultValue;
-        float stereo = Ranges::stereo.defaultValue;
-        float mix = Ranges::mix.defaultValue;
-        bool bypass = false;
-    };
+    using Params = DriftParams;
 
     void prepare (double sampleRate, int maximumBlockSize, int numChannels, const Params& initial);
     int getLatencySamples() const noexcept { return latencySamples; }

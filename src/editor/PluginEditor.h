@@ -8,6 +8,7 @@
 #include "controls/TolvinParameterCard.h"
 #include "editor/OrvaneTooltipWindow.h"
 #include "editor/TolvinPresetStrip.h"
+#include "editor/UpdateBadgeLookAndFeel.h"
 #include "processor/PluginProcessor.h"
 #include "style/PellithLookAndFeel.h"
 #include "update/OrvaneUpdateService.h"
@@ -20,22 +21,15 @@ class TheTolvinAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:
     // The faceplate: builds and places every control, paints the textured background, the bypass
-    // veil and the bypass switch's keyboard focus ring, polls the processor every 33 ms and shows
-    // the update badge once the shared update check has found a newer version.
+    // veil and the bypass switch's keyboard focus ring, polls the processor every
+    // Tolvin::kPollIntervalMs and shows the update badge once the shared update check has found a
+    // newer version.
     // Its own bounds are always the design size; the editor scales it with a transform.
     class Faceplate final : public juce::Component, public juce::Timer
     {
     public:
-        // The update badge's look: its text only, in the maker's pink, brighter under the pointer.
-        class UpdateBadgeLookAndFeel final : public PellithLookAndFeel
-        {
-        public:
-            void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&,
-                                       bool shouldDrawButtonAsHighlighted,
-                                       bool shouldDrawButtonAsDown) override;
-            void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
-                                 bool shouldDrawButtonAsDown) override;
-        };
+        // The update badge's look (editor/UpdateBadgeLookAndFeel.h).
+        using UpdateBadgeLookAndFeel = Tolvin::UpdateBadgeLookAndFeel;
 
         explicit Faceplate (TheTolvinAudioProcessor& processor);
         ~Faceplate() override;
@@ -45,15 +39,19 @@ public:
         void resized() override;
 
         // One poll of the processor, the focus, the preset and the update check; the faceplate's
-        // timer calls it every 33 ms.
+        // timer calls it every Tolvin::kPollIntervalMs.
         void timerCallback() override;
 
-        // This product's update check: its identifier, the addresses built from the product and
-        // company records, and the running version. A fresh value on every call.
+        // This product's update check (Tolvin::updateConfigFor this product's record and the running
+        // version). A fresh value on every call.
         static OrvaneUpdate::ProductConfig makeUpdateConfig();
 
-        // Once per tick: starts the shared check on the 45th tick, about 1.5 s after opening, then
-        // shows the badge as soon as the check reports a newer version. Never hides it again.
+        // The update check starts on this tick, kUpdateStartTicks × kPollIntervalMs after the editor
+        // opens, so an editor that is opened and closed again at once makes no request.
+        static constexpr int kUpdateStartTicks = 45;
+
+        // Once per tick: starts the shared check on tick kUpdateStartTicks, then shows the badge as
+        // soon as the check reports a newer version. Never hides it again.
         void updateUpdateCheck();
 
         juce::ToggleButton& getBypassButton() noexcept { return bypassButton; }
@@ -80,7 +78,6 @@ public:
             bool& focusFromMouse;
         };
 
-        void paintTexture (juce::Graphics&) const;
         juce::Rectangle<int> aboutButtonBounds (juce::Point<int> headerOffset) const;
         OrvaneUpdate::ProductConfig currentUpdateConfig() const;
 

@@ -29,11 +29,6 @@ namespace
     const juce::String kTitle{ "Preset" };
     const juce::String kMenuHeader{ "Presets" };
 
-    bool isPresetIndex (int index) noexcept
-    {
-        return index >= 0 && index < kNumFactoryPresets;
-    }
-
     // From "Custom" (a negative index) the left arrow goes to the last preset and the right arrow to
     // the first; otherwise both wrap around the list.
     int previousPresetIndex (int index) noexcept

@@ -1,7 +1,7 @@
 // The five factory presets: complete settings of the six sound parameters (never Bypass).
 #pragma once
 
-#include "common/ParameterRanges.h"
+#include "common/ParameterTable.h"
 
 #include <array>
 
@@ -10,15 +10,16 @@ namespace Tolvin
 struct FactoryPreset
 {
     const char* name;
-    DriftMode mode;
-    float amount;
-    float rateHz;
-    float flutter;
-    float stereo;
-    float mix;
+    DriftParams settings; // never with Bypass on
 };
 
 inline constexpr int kNumFactoryPresets = 5;
+
+// A saved or recalled index names a factory preset; -1 (or anything else) is "Custom".
+constexpr bool isPresetIndex (int index) noexcept
+{
+    return index >= 0 && index < kNumFactoryPresets;
+}
 
 // Position in the array is the preset index saved with the state.
 const std::array<FactoryPreset, kNumFactoryPresets>& tolvinPresets();

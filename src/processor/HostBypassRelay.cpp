@@ -1,12 +1,9 @@
 #include "processor/HostBypassRelay.h"
 
+#include "common/ParameterTable.h"
+
 namespace Tolvin
 {
-namespace
-{
-    constexpr float kOnThreshold = 0.5f; // a boolean parameter's normalised value reads as on from here
-}
-
 HostBypassRelay::HostBypassRelay (juce::AudioProcessorParameter& targetIn)
     : juce::AudioParameterBool ({ "hostBypassRelay", 1 }, "Host Bypass", false)
     , target (targetIn)
@@ -20,7 +17,7 @@ void HostBypassRelay::valueChanged (bool hostBypassed)
 
     lastHostBypassed = hostBypassed;
 
-    if ((target.getValue() >= kOnThreshold) != hostBypassed)
+    if (isOn (target.getValue()) != hostBypassed)
         target.setValueNotifyingHost (hostBypassed ? 1.0f : 0.0f);
 }
 }

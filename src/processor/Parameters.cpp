@@ -5,57 +5,89 @@ namespace Tolvin
 namespace
 {
     constexpr int kParameterVersion = 1;
-    constexpr float kPercentStep = 0.1f;
-    // Puts the default Speed at the middle of the travel: ln 0.5 / ln ((default − min) / (max − min)),
-    // in single precision (bit pattern 0x3EC7F1B5). Hosts store the normalised value, so it never changes.
-    constexpr float kRateSkew = 0.3905159533f;
 
-    juce::ParameterID idFor (const juce::String& id)
+    juce::String text (std::string_view s)
     {
-        return { id, kParameterVersion };
+        return juce::String::fromUTF8 (s.data(), static_cast<int> (s.size()));
     }
 
-    std::unique_ptr<juce::AudioParameterFloat> makePercent (const juce::String& id, const juce::String& name,
-                                                            const Ranges::Range& range)
+    std::unique_ptr<juce::RangedAudioParameter> makeContinuous (const ParamSpec& spec)
     {
+        const auto decimals = spec.decimals;
         return std::make_unique<juce::AudioParameterFloat> (
-            idFor (id), name, juce::NormalisableRange<float> (range.min, range.max, kPercentStep),
-            range.defaultValue,
-            juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (
-                [] (float v, int) { return juce::String (v, 1); }));
+            juce::ParameterID{ text (spec.id), kParameterVersion }, text (spec.name),
+            juce::NormalisableRange<float> (spec.min, spec.max, spec.step, spec.skew), spec.defaultValue,
+            juce::AudioParameterFloatAttributes()
+                .withLabel (text (spec.label))
+                .withStringFromValueFunction ([decimals] (float v, int)
+                                              { return juce::String (v, decimals); }));
     }
 
-    std::unique_ptr<juce::AudioParameterFloat> makeRate()
+    std::unique_ptr<juce::RangedAudioParameter> makeChoice (const ParamSpec& spec)
     {
-        return std::make_unique<juce::AudioParameterFloat> (
-            idFor (ParamIDs::driftRateHz), "Speed",
-            juce::NormalisableRange<float> (Ranges::rateHz.min, Ranges::rateHz.max, 0.0f, kRateSkew),
-            Ranges::rateHz.defaultValue,
-            juce::AudioParameterFloatAttributes().withLabel ("Hz").withStringFromValueFunction (
-                [] (float v, int) { return juce::String (v, 2); }));
+        juce::StringArray choices;
+        for (auto choice : kModeChoices)
+            choices.add (text (choice));
+        return std::make_unique<juce::AudioParameterChoice> (
+            juce::ParameterID{ text (spec.id), kParameterVersion }, text (spec.name), choices,
+            static_cast<int> (spec.defaultValue));
     }
+
+    std::unique_ptr<juce::RangedAudioParameter> makeToggle (const ParamSpec& spec)
+    {
+        return std::make_unique<juce::AudioParameterBool> (
+            juce::ParameterID{ text (spec.id), kParameterVersion }, text (spec.name),
+            isOn (spec.defaultValue));
+    }
+
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec)
+    {
+        switch (spec.kind)
+        {
+            case ParamKind::continuous:
+                return makeContinuous (spec);
+            case ParamKind::choice:
+                return makeChoice (spec);
+            case ParamKind::toggle:
+                return makeToggle (spec);
+        }
+        jassertfalse;
+        return {};
+    }
+}
+
+juce::String idOf (ParamIndex index)
+{
+    return text (specOf (index).id);
+}
+
+juce::String nameOf (ParamIndex index)
+{
+    return text (specOf (index).name);
+}
+
+juce::String tooltipOf (ParamIndex index)
+{
+    return text (specOf (index).tooltip);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makePercent (ParamIDs::driftAmount, "Drift", Ranges::amount));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (ParamIDs::driftMode), "Mode",
-                                                              juce::StringArray{ "Tape", "Vinyl" },
-                                                              static_cast<int> (Ranges::mode)));
-    layout.add (makeRate());
-    layout.add (makePercent (ParamIDs::driftFlutter, "Flutter", Ranges::flutter));
-    layout.add (makePercent (ParamIDs::driftStereo, "Width", Ranges::stereo));
-    layout.add (makePercent (ParamIDs::driftMix, "Mix", Ranges::mix));
-    layout.add (std::make_unique<juce::AudioParameterBool> (idFor (ParamIDs::bypass), "Bypass", false));
+    for (const auto& spec : kParameters)
+        layout.add (makeParameter (spec));
     return layout;
 }
 
 const juce::StringArray& allParameterIDs()
 {
-    static const juce::StringArray ids{ ParamIDs::driftAmount,  ParamIDs::driftMode,   ParamIDs::driftRateHz,
-                                        ParamIDs::driftFlutter, ParamIDs::driftStereo, ParamIDs::driftMix,
-                                        ParamIDs::bypass };
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray all;
+        for (const auto& spec : kParameters)
+            all.add (text (spec.id));
+        return all;
+    }();
     return ids;
 }
 }

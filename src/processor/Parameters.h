@@ -1,22 +1,28 @@
-// The seven host-automatable parameters: identifiers, defaults and the layout the processor builds.
+// The seven host-automatable parameters as the framework sees them, made from the table in
+// common/ParameterTable.h: identifiers, the layout the processor builds, and the list hosts walk.
 #pragma once
 
-#include "common/ParameterRanges.h"
+#include "common/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace Tolvin
 {
+// The table's texts as the framework's strings.
+juce::String idOf (ParamIndex index);
+juce::String nameOf (ParamIndex index);
+juce::String tooltipOf (ParamIndex index);
+
 // These texts are stored by hosts in automation and saved projects: never change them.
 namespace ParamIDs
 {
-    inline const juce::String driftAmount{ "driftAmount" };
-    inline const juce::String driftMode{ "driftMode" };
-    inline const juce::String driftRateHz{ "driftRateHz" };
-    inline const juce::String driftFlutter{ "driftFlutter" };
-    inline const juce::String driftStereo{ "driftStereo" };
-    inline const juce::String driftMix{ "driftMix" };
-    inline const juce::String bypass{ "bypass" };
+    inline const juce::String driftAmount{ idOf (ParamIndex::drift) };
+    inline const juce::String driftMode{ idOf (ParamIndex::mode) };
+    inline const juce::String driftRateHz{ idOf (ParamIndex::speed) };
+    inline const juce::String driftFlutter{ idOf (ParamIndex::flutter) };
+    inline const juce::String driftStereo{ idOf (ParamIndex::width) };
+    inline const juce::String driftMix{ idOf (ParamIndex::mix) };
+    inline const juce::String bypass{ idOf (ParamIndex::bypass) };
 }
 
 // The Mode parameter's choice indices, as the host sees them.

@@ -7,18 +7,15 @@
 namespace
 {
 constexpr double kUnpreparedTailSeconds = 0.05;
-constexpr float kBypassThreshold = 0.5f;
 
-// Presets count as unchanged within these distances, so a recalled value that went through the
-// parameter's normalised range and its 0.1 snapping still matches.
-constexpr float kPercentTolerance = 0.05f;
-constexpr float kRateToleranceHz = 0.005f;
-
-std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+// A value counts as the preset's within half a step of its value text (0.05 %, 0.005 Hz, half a mode
+// index), so a recalled value that went through the normalised range and the snapping still matches.
+constexpr float toleranceOf (const Tolvin::ParamSpec& spec) noexcept
 {
-    auto* value = state.getRawParameterValue (id);
-    jassert (value != nullptr);
-    return value;
+    int scale = 1;
+    for (int i = 0; i < spec.decimals; ++i)
+        scale *= 10;
+    return 0.5f / static_cast<float> (scale);
 }
 
 bool withinTolerance (float value, float target, float tolerance) noexcept
@@ -27,9 +24,24 @@ bool withinTolerance (float value, float target, float tolerance) noexcept
     return std::abs (value - target) <= tolerance;
 }
 
-bool isPresetIndex (int index) noexcept
+std::array<std::atomic<float>*, Tolvin::kNumParameters>
+rawValuesOf (juce::AudioProcessorValueTreeState& state)
 {
-    return static_cast<unsigned int> (index) < static_cast<unsigned int> (Tolvin::kNumFactoryPresets);
+    std::array<std::atomic<float>*, Tolvin::kNumParameters> values{};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        values[i] = state.getRawParameterValue (Tolvin::idOf (static_cast<Tolvin::ParamIndex> (i)));
+        jassert (values[i] != nullptr);
+    }
+    return values;
+}
+
+template<typename Function>
+void forEachSoundParameter (Function&& function)
+{
+    for (size_t i = 0; i < Tolvin::kNumParameters; ++i)
+        if (Tolvin::kParameters[i].kind != Tolvin::ParamKind::toggle)
+            function (static_cast<Tolvin::ParamIndex> (i), Tolvin::kParameters[i]);
 }
 }
 
@@ -38,13 +50,7 @@ TheTolvinAudioProcessor::TheTolvinAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "PARAMETERS", Tolvin::createParameterLayout())
-    , amountValue (rawValue (apvts, Tolvin::ParamIDs::driftAmount))
-    , modeValue (rawValue (apvts, Tolvin::ParamIDs::driftMode))
-    , rateValue (rawValue (apvts, Tolvin::ParamIDs::driftRateHz))
-    , flutterValue (rawValue (apvts, Tolvin::ParamIDs::driftFlutter))
-    , stereoValue (rawValue (apvts, Tolvin::ParamIDs::driftStereo))
-    , mixValue (rawValue (apvts, Tolvin::ParamIDs::driftMix))
-    , bypassValue (rawValue (apvts, Tolvin::ParamIDs::bypass))
+    , rawValues (rawValuesOf (apvts))
     , bypassParameter (apvts.getParameter (Tolvin::ParamIDs::bypass))
     , lv2HostBypass (std::make_unique<Tolvin::HostBypassRelay> (*bypassParameter))
 {
@@ -59,15 +65,7 @@ const juce::String TheTolvinAudioProcessor::getName() const
 
 Tolvin::DriftPipeline::Params TheTolvinAudioProcessor::readParams() const noexcept
 {
-    Tolvin::DriftPipeline::Params p;
-    p.amount = amountValue->load();
-    p.mode = std::lround (modeValue->load()) > 0 ? Tolvin::DriftMode::vinyl : Tolvin::DriftMode::tape;
-    p.rateHz = rateValue->load();
-    p.flutter = flutterValue->load();
-    p.stereo = stereoValue->load();
-    p.mix = mixValue->load();
-    p.bypass = bypassValue->load() >= kBypassThreshold;
-    return p;
+    return Tolvin::paramsFrom ([this] (Tolvin::ParamIndex index) { return valueOf (index); });
 }
 
 void TheTolvinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -168,29 +166,28 @@ bool TheTolvinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 
 void TheTolvinAudioProcessor::recallPreset (int index)
 {
-    if (!isPresetIndex (index))
+    if (!Tolvin::isPresetIndex (index))
         return;
 
+    // Mode first, then the others in host order; one gesture per parameter, so hosts recording
+    // automation see each change on its own.
     const auto& preset = Tolvin::tolvinPresets()[static_cast<size_t> (index)];
-    const std::pair<const juce::String&, float> values[] = {
-        { Tolvin::ParamIDs::driftMode, static_cast<float> (preset.mode) },
-        { Tolvin::ParamIDs::driftAmount, preset.amount },
-        { Tolvin::ParamIDs::driftRateHz, preset.rateHz },
-        { Tolvin::ParamIDs::driftFlutter, preset.flutter },
-        { Tolvin::ParamIDs::driftStereo, preset.stereo },
-        { Tolvin::ParamIDs::driftMix, preset.mix },
-    };
-
-    // One gesture per parameter, so hosts recording automation see each change on its own.
-    for (const auto& [id, value] : values)
+    const auto recall = [this, &preset] (Tolvin::ParamIndex which, const Tolvin::ParamSpec& spec)
     {
-        if (auto* parameter = apvts.getParameter (id))
+        if (auto* parameter = apvts.getParameter (Tolvin::idOf (which)))
         {
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (spec.read (preset.settings)));
             parameter->endChangeGesture();
         }
-    }
+    };
+    recall (Tolvin::ParamIndex::mode, Tolvin::specOf (Tolvin::ParamIndex::mode));
+    forEachSoundParameter (
+        [&recall] (Tolvin::ParamIndex which, const Tolvin::ParamSpec& spec)
+        {
+            if (which != Tolvin::ParamIndex::mode)
+                recall (which, spec);
+        });
 
     currentPresetIndex.store (index);
 }
@@ -198,25 +195,26 @@ void TheTolvinAudioProcessor::recallPreset (int index)
 juce::String TheTolvinAudioProcessor::getCurrentPresetName() const
 {
     const auto index = currentPresetIndex.load();
-    return isPresetIndex (index) ? juce::String (Tolvin::tolvinPresets()[static_cast<size_t> (index)].name)
-                                 : juce::String ("Custom");
+    return Tolvin::isPresetIndex (index)
+               ? juce::String (Tolvin::tolvinPresets()[static_cast<size_t> (index)].name)
+               : juce::String ("Custom");
 }
 
 bool TheTolvinAudioProcessor::isCurrentPresetModified() const
 {
     const auto index = currentPresetIndex.load();
-    if (!isPresetIndex (index))
+    if (!Tolvin::isPresetIndex (index))
         return false;
 
     const auto& preset = Tolvin::tolvinPresets()[static_cast<size_t> (index)];
-    const bool modeMatches =
-        (std::lround (modeValue->load()) > 0) == (preset.mode == Tolvin::DriftMode::vinyl);
-
-    return !(modeMatches && withinTolerance (amountValue->load(), preset.amount, kPercentTolerance) &&
-             withinTolerance (rateValue->load(), preset.rateHz, kRateToleranceHz) &&
-             withinTolerance (flutterValue->load(), preset.flutter, kPercentTolerance) &&
-             withinTolerance (stereoValue->load(), preset.stereo, kPercentTolerance) &&
-             withinTolerance (mixValue->load(), preset.mix, kPercentTolerance));
+    bool modified = false;
+    forEachSoundParameter (
+        [this, &preset, &modified] (Tolvin::ParamIndex which, const Tolvin::ParamSpec& spec)
+        {
+            modified = modified ||
+                       !withinTolerance (valueOf (which), spec.read (preset.settings), toleranceOf (spec));
+        });
+    return modified;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

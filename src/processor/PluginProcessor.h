@@ -7,6 +7,7 @@
 #include "processor/HostBypassRelay.h"
 #include "processor/Parameters.h"
 
+#include <array>
 #include <atomic>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
@@ -74,13 +75,12 @@ private:
 
     Tolvin::DriftPipeline driftPipeline;
 
-    std::atomic<float>* amountValue = nullptr;
-    std::atomic<float>* modeValue = nullptr;
-    std::atomic<float>* rateValue = nullptr;
-    std::atomic<float>* flutterValue = nullptr;
-    std::atomic<float>* stereoValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* bypassValue = nullptr;
+    float valueOf (Tolvin::ParamIndex index) const noexcept
+    {
+        return rawValues[static_cast<size_t> (index)]->load();
+    }
+
+    std::array<std::atomic<float>*, Tolvin::kNumParameters> rawValues{}; // in host order
     juce::RangedAudioParameter* bypassParameter = nullptr;
     const std::unique_ptr<Tolvin::HostBypassRelay> lv2HostBypass; // what the LV2 wrapper gets as bypass
 

@@ -2,6 +2,7 @@
 
 #include "style/Fonts.h"
 #include "style/PellithPalette.h"
+#include "style/Shapes.h"
 
 #include <cmath>
 
@@ -90,9 +91,9 @@ constexpr juce::uint8 kSteppedPointerAlpha = 0xFF;
 constexpr juce::uint8 kContinuousPointerAlpha = 0xF2;
 constexpr float kSteppedPointerThickness = 2.8f;
 constexpr float kContinuousPointerThickness = 2.4f;
-constexpr float kHubDiameter = 9.6f;
-constexpr float kHubGlowDiameter = 10.416f;
-constexpr float kHubDotDiameter = 5.952f;
+constexpr float kHubRadius = 4.8f;
+constexpr float kHubGlowRadius = 5.208f;
+constexpr float kHubDotRadius = 2.976f;
 constexpr juce::uint8 kHubGlowAlpha = 0x29;
 constexpr juce::uint8 kHubDotAlpha = 0xEB;
 
@@ -165,11 +166,6 @@ void strokeIfVisible (juce::Graphics& g, const juce::Path& path, float thickness
             path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 
-juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
-{
-    return juce::Rectangle<float> (diameter, diameter).withCentre (centre);
-}
-
 struct KnobGeometry
 {
     juce::Rectangle<float> square; // the knob body, d × d
@@ -184,7 +180,7 @@ KnobGeometry knobGeometry (int x, int y, int width, int height)
     KnobGeometry k;
     k.d = std::min (area.getWidth(), area.getHeight());
     k.r = k.d * 0.5f;
-    k.square = juce::Rectangle<float> (k.d, k.d).withCentre (area.getCentre());
+    k.square = Shapes::circle (area.getCentre(), k.r);
     k.centre = { k.square.getX() + k.r, k.square.getY() + k.r };
     return k;
 }
@@ -224,7 +220,7 @@ void drawKnobShadowAndBody (juce::Graphics& g, const KnobGeometry& k)
                                      shadowCentre.translated (shadowRadius, 0.0f), true);
         shadow.addColour (kShadowMidPosition, juce::Colours::black.withAlpha (kShadowMidAlpha));
         g.setGradientFill (shadow);
-        g.fillEllipse (circle (shadowCentre, 2.0f * shadowRadius));
+        g.fillEllipse (Shapes::circle (shadowCentre, shadowRadius));
     }
 
     if (k.d > 0.0f)
@@ -275,11 +271,11 @@ void drawKnobPointerAndHub (juce::Graphics& g, const KnobGeometry& k, bool stepp
                 stepped ? kSteppedPointerThickness : kContinuousPointerThickness);
 
     g.setColour (PellithPalette::knobHub);
-    g.fillEllipse (circle (k.centre, kHubDiameter));
+    g.fillEllipse (Shapes::circle (k.centre, kHubRadius));
     g.setColour (fill.withAlpha (kHubGlowAlpha));
-    g.fillEllipse (circle (k.centre, kHubGlowDiameter));
+    g.fillEllipse (Shapes::circle (k.centre, kHubGlowRadius));
     g.setColour (fill.withAlpha (kHubDotAlpha));
-    g.fillEllipse (circle (k.centre, kHubDotDiameter));
+    g.fillEllipse (Shapes::circle (k.centre, kHubDotRadius));
 }
 
 void drawCentredLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)

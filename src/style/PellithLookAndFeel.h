@@ -38,8 +38,9 @@ public:
     // The tooltip text as both tooltip functions lay it out.
     juce::TextLayout layoutTooltipText (const juce::String& text) const;
 
-    // How a knob marks its positions: a stepped knob (one to five steps) has a tick per step and
-    // lights the nearest; any other knob has twelve plain ticks and a value arc.
+    // How a knob marks its positions: a stepped knob (at most kMaxSteppedSteps steps) has a tick per
+    // step and lights the nearest; any other knob has kContinuousTickIntervals + 1 plain ticks and a
+    // value arc.
     struct KnobTicks
     {
         bool stepped = false;

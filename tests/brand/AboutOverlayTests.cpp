@@ -1,7 +1,7 @@
 // The about overlay: layout, closing, links, the tooltip switch, and the texts it paints.
 #include "brand/TolvinAboutOverlay.h"
 #include "brand/TolvinProductInfo.h"
-#include "BrandTestSupport.h"
+#include "common/HeadlessUi.h"
 #include "style/PellithPalette.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +31,19 @@ protected:
     juce::Component* clickAt (juce::Component& root, juce::Point<int> p)
     {
         mouse = root.localPointToGlobal (p).toFloat();
-        return BrandTest::clickAt (root, p);
+        return TolvinTest::clickButtonAt (root, p);
     }
 
     juce::Component* clickAt (juce::Point<int> p) { return clickAt (overlay, p); }
 
-    juce::Component* child (const juce::String& title) { return BrandTest::childTitled (overlay, title); }
+    juce::Component* child (const juce::String& title) { return TolvinTest::childTitled (overlay, title); }
 
     juce::Component* backdrop() { return overlay.getChildComponent (0); }
 
     juce::Component* closeButton()
     {
-        return BrandTest::findChild (overlay, [] (juce::Component& c) { return c.getName() == "CLOSE"; });
+        return TolvinTest::findChild<juce::Component> (overlay, [] (juce::Component& c)
+                                                       { return c.getName() == "CLOSE"; });
     }
 
     juce::ToggleButton* tooltipSwitch()
@@ -117,7 +118,7 @@ TEST_F (AboutOverlayTest, EachPointLandsOnTheRightButton)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (BrandTest::componentAt (overlay, c.bounds.getPosition()), c.component);
+        EXPECT_EQ (overlay.getComponentAt (c.bounds.getPosition()), c.component);
     }
 }
 

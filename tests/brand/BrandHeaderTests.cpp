@@ -1,6 +1,5 @@
 // The brand header: where the logo goes, what is drawn, and that clicks pass through it.
 #include "brand/TolvinHeader.h"
-#include "BrandTestSupport.h"
 #include "common/PixelCompare.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,26 @@ namespace
 constexpr int kLogoWidth = 391; // the embedded artwork
 constexpr int kLogoHeight = 99;
 const juce::Rectangle<int> kHeaderSize{ 0, 0, 496, 52 }; // the faceplate's header
+
+// Bounding box of the pixels with any opacity inside an area of an ARGB image.
+juce::Rectangle<int> opaqueBounds (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    area = area.getIntersection (image.getBounds());
+    juce::Rectangle<int> box;
+    bool any = false;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (data.getPixelColour (x, y).getAlpha() > 0)
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                box = any ? box.getUnion (pixel) : pixel;
+                any = true;
+            }
+
+    return box;
+}
 
 struct LogoBoundsCase
 {
@@ -69,13 +88,13 @@ TEST (BrandHeader, DrawsTheLogo28PixelsHighAt18And11AndTheTitleCentred)
 
     // Left of x 140 only the logo is drawn, into (18, 11, 112, 28); the artwork's own transparent
     // margin (5 of 99 rows) leaves a pixel or two free at each edge.
-    const auto logo = BrandTest::opaqueBounds (image, { 0, 0, 140, 52 });
+    const auto logo = opaqueBounds (image, { 0, 0, 140, 52 });
     EXPECT_TRUE (juce::Rectangle<int> (18, 11, 112, 28).contains (logo)) << logo.toString();
     EXPECT_GE (logo.getHeight(), 25) << logo.toString();
     EXPECT_GE (logo.getWidth(), 100) << logo.toString();
 
     // The title is centred on the whole header, not on the space beside the logo.
-    const auto title = BrandTest::opaqueBounds (image, { 140, 0, 356, 52 });
+    const auto title = opaqueBounds (image, { 140, 0, 356, 52 });
     ASSERT_FALSE (title.isEmpty());
     EXPECT_NEAR (title.getCentreX(), 248, 2);
     EXPECT_NEAR (title.getCentreY(), 26, 3);
@@ -90,7 +109,7 @@ TEST (BrandHeader, ZeroHeightDrawsNothingVisible)
     header.setBounds (0, 0, 496, 0);
 
     const auto image = TolvinTest::snapshot (parent);
-    EXPECT_TRUE (BrandTest::opaqueBounds (image, kHeaderSize).isEmpty());
+    EXPECT_TRUE (opaqueBounds (image, kHeaderSize).isEmpty());
 }
 
 TEST (BrandHeader, ClicksReachWhatLiesBelowNeverTheHeader)
@@ -108,7 +127,7 @@ TEST (BrandHeader, ClicksReachWhatLiesBelowNeverTheHeader)
                           juce::Point<int> (480, 5) })
     {
         SCOPED_TRACE (p.toString());
-        EXPECT_EQ (BrandTest::componentAt (parent, p), &below);
+        EXPECT_EQ (parent.getComponentAt (p), &below);
     }
 }
 }

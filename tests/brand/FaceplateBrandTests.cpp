@@ -1,7 +1,8 @@
 // The brand header, the about button over its logo and the about overlay as they sit on the
 // faceplate, driven with real mouse events through a headless window.
 #include "brand/TolvinHeader.h"
-#include "editor/EditorTestSupport.h"
+#include "common/HeadlessUi.h"
+#include "common/PixelCompare.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -27,7 +28,7 @@ struct OpenEditor
     explicit OpenEditor (int width = 520)
     {
         editor.setSize (width, juce::roundToInt (width * 420.0 / 520.0));
-        window = std::make_unique<EditorTest::Window> (editor);
+        window = std::make_unique<TolvinTest::HeadlessWindow> (editor);
         overlay.getMouseScreenPosition = [this] { return mouse; };
     }
 
@@ -42,7 +43,7 @@ struct OpenEditor
     Editor editor{ processor };
     Editor::Faceplate& faceplate = editor.getFaceplate();
     Tolvin::TolvinAboutOverlay& overlay = faceplate.getAboutOverlay();
-    std::unique_ptr<EditorTest::Window> window;
+    std::unique_ptr<TolvinTest::HeadlessWindow> window;
     juce::Point<float> mouse;
 };
 
@@ -127,7 +128,7 @@ TEST (FaceplateBrand, TooltipsOffInTheOverlaySilenceEveryTooltipOfTheEditor)
     // window, so its gate decides for all of them. (Headless, the framework itself never shows a
     // tip: there is no foreground application. The gate is what can be observed.)
     int tooltipWindows = 0;
-    EditorTest::forEachDescendant (
+    TolvinTest::forEachDescendant (
         e.editor, [&] (juce::Component& c)
         { tooltipWindows += dynamic_cast<juce::TooltipWindow*> (&c) != nullptr ? 1 : 0; });
     EXPECT_EQ (tooltipWindows, 1);
@@ -145,7 +146,7 @@ TEST (FaceplateBrand, TooltipsOffInTheOverlaySilenceEveryTooltipOfTheEditor)
     // Closed and opened again, the switch shows the setting; turned back on, the gate opens.
     e.click (kCloseButton);
     e.click (kLogoCentre);
-    auto* toggle = EditorTest::findDescendant<juce::ToggleButton> (
+    auto* toggle = TolvinTest::findDescendant<juce::ToggleButton> (
         e.overlay, [] (juce::ToggleButton& b) { return b.getTitle() == "Show tooltips"; });
     ASSERT_NE (toggle, nullptr);
     EXPECT_FALSE (toggle->getToggleState());

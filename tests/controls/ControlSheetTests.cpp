@@ -1,18 +1,19 @@
 // A sheet of every control in its usual states, drawn through the editor's look-and-feel at 1x and
 // 2x: states a user must be able to tell apart differ in their pixels. With TOLVIN_SCREENSHOT_DIR
 // set, the sheets are also written there as PNG files for review.
+#include "common/HeadlessUi.h"
+#include "common/ParameterTestSupport.h"
 #include "common/PixelCompare.h"
 #include "controls/TolvinCompactCard.h"
 #include "controls/TolvinModeCard.h"
 #include "controls/TolvinParameterCard.h"
-#include "ControlTestSupport.h"
 #include "processor/PluginProcessor.h"
 #include "style/PellithLookAndFeel.h"
 #include "style/PellithPalette.h"
 
 #include <gtest/gtest.h>
 
-using namespace ControlTest;
+using namespace TolvinTest;
 
 namespace
 {

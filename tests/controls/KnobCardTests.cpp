@@ -1,19 +1,21 @@
 // The two knob cards: read-out hold and fade, the right-click value editor, knob placement, and the
 // two shared presentation functions.
+#include "common/HeadlessUi.h"
+#include "common/ParameterTestSupport.h"
 #include "controls/TolvinCompactCard.h"
 #include "controls/TolvinParameterCard.h"
-#include "ControlTestSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-using namespace ControlTest;
+using namespace TolvinTest;
 
 namespace
 {
 constexpr int kHoldTicks = 22;
 constexpr int kFadeTicks = 10;
-constexpr float kHidden = 0.001f; // the read-out is not drawn at or below this
+// The card's kVisibleAlpha (TolvinKnobCard.cpp): the read-out is not drawn at or below it.
+constexpr float kHidden = 0.001f;
 
 struct CardKind
 {
@@ -300,11 +302,7 @@ TEST (KnobCard, RightClickOpensTheEditorWithTheValueSelected)
 TEST (KnobCard, LeftClickOpensNoEditor)
 {
     CardUnderTest t (kKinds[0]);
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent leftClick (juce::Desktop::getInstance().getMainMouseSource(), {},
-                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
-                                      0.0f, 0.0f, 0.0f, t.card.get(), t.card.get(), now, {}, now, 1, false);
-    t.card->mouseDown (leftClick);
+    sendMouseDown (*t.card, *t.card, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), {});
     EXPECT_EQ (t.editor(), nullptr);
 }
 

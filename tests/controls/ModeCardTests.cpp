@@ -1,19 +1,21 @@
 // The mode card: which button is lit for each mode, clicks writing the parameter, the animation,
 // host automation and the keyboard focus ring.
+#include "common/HeadlessUi.h"
+#include "common/ParameterTestSupport.h"
 #include "controls/TolvinModeCard.h"
-#include "ControlTestSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-using namespace ControlTest;
+using namespace TolvinTest;
 
 namespace
 {
 using ModeButton = TolvinModeCard::ModeButton;
 constexpr int kVinyl = 0; // button indices
 constexpr int kTape = 1;
-constexpr int kTicksToSettle = 25; // 0.75^25 is the first power below the 0.001 snap distance
+// (1 - kLevelStep)^25 is the first power below kSettleDistance (both in TolvinModeCard.cpp).
+constexpr int kTicksToSettle = 25;
 
 struct ModeCardUnderTest
 {

@@ -1,6 +1,5 @@
 // The signal path as the host hears it: latency, mix, width, bypass, chunking, reset.
-#include "common/ProcessorRig.h"
-#include "dsp/TolvinPipeline.h"
+#include "dsp/PipelineRig.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -23,7 +22,7 @@ constexpr LatencyCase kLatencyCases[] = { { 22050.0, 959 },  { 32000.0, 1373 }, 
                                           { 48000.0, 2040 }, { 88200.0, 3715 }, { 96000.0, 4040 },
                                           { 192000.0, 8040 } };
 
-Settings driftless (Settings s)
+Params driftless (Params s)
 {
     s.amount = 0.0f;
     return s;
@@ -35,12 +34,11 @@ TEST (Pipeline, ReportsTheLatencyAndDelaysByExactlyThatAtEveryRate)
     for (const auto& c : kLatencyCases)
     {
         SCOPED_TRACE (c.sampleRate);
-        auto p = makeProcessor (2, c.sampleRate, 512, driftless ({}));
-        ASSERT_EQ (p->getLatencySamples(), c.latency);
-        EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), c.latency / c.sampleRate);
+        PipelineRig rig (2, c.sampleRate, 512, driftless ({}));
+        ASSERT_EQ (rig.pipeline.getLatencySamples(), c.latency);
 
         const auto input = noise (2, c.latency + 3000);
-        EXPECT_LT (largestDifference (render (*p, input, 512), delayed (input, c.latency)), kExact);
+        EXPECT_LT (largestDifference (rig.render (input, 512), delayed (input, c.latency)), kExact);
     }
 }
 
@@ -49,43 +47,97 @@ TEST (Pipeline, AtZeroDriftTheOutputIsTheDelayedInputWhateverTheOtherSettings)
     struct Case
     {
         const char* name;
-        Settings settings;
+        Params params;
         int channels;
     };
-    // Fields: amount, mode, rate, flutter, width, mix, bypass.
     const Case cases[] = {
         { "defaults", driftless ({}), 2 },
-        { "tape, fastest, full flutter", { 0.0f, 0, 3.0f, 100.0f, 100.0f, 100.0f, false }, 2 },
-        { "vinyl, slowest, full width", { 0.0f, 1, 0.05f, 100.0f, 100.0f, 100.0f, false }, 2 },
-        { "half mix", { 0.0f, 1, 1.0f, 50.0f, 50.0f, 37.0f, false }, 2 },
-        { "no mix", { 0.0f, 0, 2.0f, 0.0f, 0.0f, 0.0f, false }, 2 },
-        { "bypassed", { 0.0f, 0, 2.0f, 100.0f, 100.0f, 100.0f, true }, 2 },
-        { "mono", { 0.0f, 0, 3.0f, 100.0f, 100.0f, 60.0f, false }, 1 },
+        { "tape, fastest, full flutter",
+          { .amount = 0.0f,
+            .mode = DriftMode::tape,
+            .rateHz = 3.0f,
+            .flutter = 100.0f,
+            .stereo = 100.0f,
+            .mix = 100.0f },
+          2 },
+        { "vinyl, slowest, full width",
+          { .amount = 0.0f,
+            .mode = DriftMode::vinyl,
+            .rateHz = 0.05f,
+            .flutter = 100.0f,
+            .stereo = 100.0f,
+            .mix = 100.0f },
+          2 },
+        { "half mix",
+          { .amount = 0.0f,
+            .mode = DriftMode::vinyl,
+            .rateHz = 1.0f,
+            .flutter = 50.0f,
+            .stereo = 50.0f,
+            .mix = 37.0f },
+          2 },
+        { "no mix",
+          { .amount = 0.0f,
+            .mode = DriftMode::tape,
+            .rateHz = 2.0f,
+            .flutter = 0.0f,
+            .stereo = 0.0f,
+            .mix = 0.0f },
+          2 },
+        { "bypassed",
+          { .amount = 0.0f,
+            .mode = DriftMode::tape,
+            .rateHz = 2.0f,
+            .flutter = 100.0f,
+            .stereo = 100.0f,
+            .mix = 100.0f,
+            .bypass = true },
+          2 },
+        { "mono",
+          { .amount = 0.0f,
+            .mode = DriftMode::tape,
+            .rateHz = 3.0f,
+            .flutter = 100.0f,
+            .stereo = 100.0f,
+            .mix = 60.0f },
+          1 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto p = makeProcessor (c.channels, 48000.0, 480, c.settings);
+        PipelineRig rig (c.channels, 48000.0, 480, c.params);
         const auto input = noise (c.channels, 48000);
-        EXPECT_LT (largestDifference (render (*p, input, 480), delayed (input, 2040)), kExact);
+        EXPECT_LT (largestDifference (rig.render (input, 480), delayed (input, 2040)), kExact);
     }
 }
 
 TEST (Pipeline, ZeroMixGivesTheDelayedDryInputAtAnyDrift)
 {
-    for (int mode : { 0, 1 })
+    for (auto mode : { DriftMode::tape, DriftMode::vinyl })
     {
-        SCOPED_TRACE (mode);
-        auto p = makeProcessor (2, 48000.0, 256, { 100.0f, mode, 3.0f, 100.0f, 100.0f, 0.0f, false });
+        SCOPED_TRACE (static_cast<int> (mode));
+        PipelineRig rig (2, 48000.0, 256,
+                         { .amount = 100.0f,
+                           .mode = mode,
+                           .rateHz = 3.0f,
+                           .flutter = 100.0f,
+                           .stereo = 100.0f,
+                           .mix = 0.0f });
         const auto input = noise (2, 20000);
-        EXPECT_LT (largestDifference (render (*p, input, 256), delayed (input, 2040)), kExact);
+        EXPECT_LT (largestDifference (rig.render (input, 256), delayed (input, 2040)), kExact);
     }
 
     // The same drift at full mix is audibly different, so the check above can fail.
-    auto wet = makeProcessor (2, 48000.0, 256, { 100.0f, 1, 3.0f, 100.0f, 100.0f, 100.0f, false });
+    PipelineRig wet (2, 48000.0, 256,
+                     { .amount = 100.0f,
+                       .mode = DriftMode::vinyl,
+                       .rateHz = 3.0f,
+                       .flutter = 100.0f,
+                       .stereo = 100.0f,
+                       .mix = 100.0f });
     const auto input = noise (2, 20000);
-    EXPECT_GT (largestDifference (render (*wet, input, 256), delayed (input, 2040)), 0.1f);
+    EXPECT_GT (largestDifference (wet.render (input, 256), delayed (input, 2040)), 0.1f);
 }
 
 TEST (Pipeline, ZeroWidthMovesBothChannelsTogether)
@@ -96,8 +148,14 @@ TEST (Pipeline, ZeroWidthMovesBothChannelsTogether)
     for (float width : { 0.0f, 100.0f })
     {
         SCOPED_TRACE (width);
-        auto p = makeProcessor (2, 48000.0, 512, { 100.0f, 0, 2.0f, 50.0f, width, 100.0f, false });
-        const auto out = render (*p, same, 512);
+        PipelineRig rig (2, 48000.0, 512,
+                         { .amount = 100.0f,
+                           .mode = DriftMode::tape,
+                           .rateHz = 2.0f,
+                           .flutter = 50.0f,
+                           .stereo = width,
+                           .mix = 100.0f });
+        const auto out = rig.render (same, 512);
         if (width == 0.0f)
             EXPECT_EQ (out[0], out[1]);
         else
@@ -107,14 +165,20 @@ TEST (Pipeline, ZeroWidthMovesBothChannelsTogether)
 
 TEST (Pipeline, MonoFollowsStreamA)
 {
-    for (const auto& s : { Settings{}, Settings{ 80.0f, 0, 2.5f, 100.0f, 100.0f, 70.0f, false } })
+    const Params wide{ .amount = 80.0f,
+                       .mode = DriftMode::tape,
+                       .rateHz = 2.5f,
+                       .flutter = 100.0f,
+                       .stereo = 100.0f,
+                       .mix = 70.0f };
+    for (const auto& params : { Params{}, wide })
     {
-        auto mono = makeProcessor (1, 48000.0, 512, s);
-        auto stereo = makeProcessor (2, 48000.0, 512, s);
+        PipelineRig mono (1, 48000.0, 512, params);
+        PipelineRig stereo (2, 48000.0, 512, params);
         const auto input = noise (2, 30000);
 
-        const auto monoOut = render (*mono, { input[0] }, 512);
-        const auto stereoOut = render (*stereo, input, 512);
+        const auto monoOut = mono.render ({ input[0] }, 512);
+        const auto stereoOut = stereo.render (input, 512);
         EXPECT_EQ (monoOut[0], stereoOut[0]);
     }
 }
@@ -138,31 +202,36 @@ TEST (Pipeline, BypassByParameterHostOrBothIsIdenticalAndFadesLinearly)
     constexpr int kBlock = 512;
     constexpr int kEngageBlock = 8;
     constexpr int kReleaseBlock = 20;
-    const Settings drifting{ 100.0f, 0, 3.0f, 100.0f, 100.0f, 100.0f, false };
+    const Params drifting{ .amount = 100.0f,
+                           .mode = DriftMode::tape,
+                           .rateHz = 3.0f,
+                           .flutter = 100.0f,
+                           .stereo = 100.0f,
+                           .mix = 100.0f };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.sampleRate);
         const int total = 32 * kBlock;
         const auto input = noise (2, total);
-        const int latency = makeProcessor (2, c.sampleRate, kBlock)->getLatencySamples();
+        const int latency = PipelineRig (2, c.sampleRate, kBlock).pipeline.getLatencySamples();
         const auto dry = delayed (input, latency);
 
-        auto reference = makeProcessor (2, c.sampleRate, kBlock, drifting);
-        const auto wet = render (*reference, input, kBlock);
+        PipelineRig reference (2, c.sampleRate, kBlock, drifting);
+        const auto wet = reference.render (input, kBlock);
 
         std::vector<Signal> outputs;
         for (auto way : { Way::parameter, Way::host, Way::both })
         {
-            auto p = makeProcessor (2, c.sampleRate, kBlock, drifting);
+            PipelineRig rig (2, c.sampleRate, kBlock, drifting);
             auto io = input;
             for (int block = 0; block * kBlock < total; ++block)
             {
                 const bool engaged = block >= kEngageBlock && block < kReleaseBlock;
-                setParameter (*p, Tolvin::ParamIDs::bypass, engaged && way != Way::host ? 1.0f : 0.0f);
-                const auto call =
-                    engaged && way != Way::parameter ? Call::processBlockBypassed : Call::processBlock;
-                processRange (*p, io, block * kBlock, kBlock, call);
+                auto params = drifting;
+                params.bypass = engaged && way != Way::host;
+                rig.set (params);
+                rig.processRange (io, block * kBlock, kBlock, engaged && way != Way::parameter);
             }
             outputs.push_back (io);
         }
@@ -202,23 +271,26 @@ TEST (Pipeline, ModeSwitchCrossfadesTheMotionOverPointFifteenSeconds)
     constexpr int kBlock = 480;
     constexpr int kSwitchBlock = 10;
     constexpr int kCrossfade = 7200; // floor (0.15 × 48000)
-    const Settings tape{ 100.0f, 0, 1.0f, 50.0f, 50.0f, 100.0f, false };
-    Settings vinyl = tape;
-    vinyl.mode = 1;
+    const Params tape{ .amount = 100.0f,
+                       .mode = DriftMode::tape,
+                       .rateHz = 1.0f,
+                       .flutter = 50.0f,
+                       .stereo = 50.0f,
+                       .mix = 100.0f };
+    auto vinyl = tape;
+    vinyl.mode = DriftMode::vinyl;
 
     const auto input = noise (2, 40 * kBlock);
-    auto alwaysTape = makeProcessor (2, 48000.0, kBlock, tape);
-    auto alwaysVinyl = makeProcessor (2, 48000.0, kBlock, vinyl);
-    const auto tapeOut = render (*alwaysTape, input, kBlock);
-    const auto vinylOut = render (*alwaysVinyl, input, kBlock);
+    const auto tapeOut = PipelineRig (2, 48000.0, kBlock, tape).render (input, kBlock);
+    const auto vinylOut = PipelineRig (2, 48000.0, kBlock, vinyl).render (input, kBlock);
 
-    auto switching = makeProcessor (2, 48000.0, kBlock, tape);
+    PipelineRig switching (2, 48000.0, kBlock, tape);
     auto io = input;
     for (int block = 0; block < 40; ++block)
     {
         if (block == kSwitchBlock)
-            setParameter (*switching, Tolvin::ParamIDs::driftMode, 1.0f);
-        processRange (*switching, io, block * kBlock, kBlock);
+            switching.set (vinyl);
+        switching.processRange (io, block * kBlock, kBlock);
     }
 
     // All four generators always run, so once the blend arrives the output is Vinyl's exactly.
@@ -242,27 +314,27 @@ TEST (Pipeline, LongBlocksEqualTheSameAudioInPreparedSizeBlocks)
     for (int hostBlock : { 2 * kPrepared, 3 * kPrepared + 100 })
     {
         SCOPED_TRACE (hostBlock);
-        auto longBlocks = makeProcessor (2, 48000.0, kPrepared);
-        auto shortBlocks = makeProcessor (2, 48000.0, kPrepared);
+        PipelineRig longBlocks (2, 48000.0, kPrepared);
+        PipelineRig shortBlocks (2, 48000.0, kPrepared);
 
         auto a = input, b = input;
         const int total = (int) input[0].size();
         for (int start = 0, index = 0; start < total; start += hostBlock, ++index)
         {
             // A parameter move and a bypass toggle between host blocks reach both the same way.
-            const Settings s{ index % 2 == 0 ? 30.0f : 90.0f,
-                              index % 3 == 0 ? 1 : 0,
-                              1.5f,
-                              40.0f,
-                              70.0f,
-                              index == 4 ? 50.0f : 100.0f,
-                              index == 6 };
-            apply (*longBlocks, s);
-            apply (*shortBlocks, s);
+            const Params params{ .amount = index % 2 == 0 ? 30.0f : 90.0f,
+                                 .mode = index % 3 == 0 ? DriftMode::vinyl : DriftMode::tape,
+                                 .rateHz = 1.5f,
+                                 .flutter = 40.0f,
+                                 .stereo = 70.0f,
+                                 .mix = index == 4 ? 50.0f : 100.0f,
+                                 .bypass = index == 6 };
+            longBlocks.set (params);
+            shortBlocks.set (params);
             const int length = std::min (hostBlock, total - start);
-            processRange (*longBlocks, a, start, length);
+            longBlocks.processRange (a, start, length);
             for (int piece = 0; piece < length; piece += kPrepared)
-                processRange (*shortBlocks, b, start + piece, std::min (kPrepared, length - piece));
+                shortBlocks.processRange (b, start + piece, std::min (kPrepared, length - piece));
         }
         EXPECT_EQ (a, b);
     }
@@ -270,47 +342,67 @@ TEST (Pipeline, LongBlocksEqualTheSameAudioInPreparedSizeBlocks)
 
 TEST (Pipeline, ResetReproducesTheOutputRightAfterPrepare)
 {
-    for (const auto& s : { Settings{}, Settings{ 100.0f, 0, 3.0f, 100.0f, 100.0f, 40.0f, false },
-                           Settings{ 60.0f, 1, 0.3f, 20.0f, 80.0f, 100.0f, true } })
+    const Params cases[] = {
+        {},
+        { .amount = 100.0f,
+          .mode = DriftMode::tape,
+          .rateHz = 3.0f,
+          .flutter = 100.0f,
+          .stereo = 100.0f,
+          .mix = 40.0f },
+        { .amount = 60.0f,
+          .mode = DriftMode::vinyl,
+          .rateHz = 0.3f,
+          .flutter = 20.0f,
+          .stereo = 80.0f,
+          .mix = 100.0f,
+          .bypass = true },
+    };
+    for (const auto& params : cases)
     {
-        auto p = makeProcessor (2, 44100.0, 300, s);
+        PipelineRig rig (2, 44100.0, 300, params);
         const auto input = noise (2, 20000);
-        const auto first = render (*p, input, 300);
-        p->reset();
-        EXPECT_EQ (render (*p, input, 300), first);
+        const auto first = rig.render (input, 300);
+        rig.pipeline.reset();
+        EXPECT_EQ (rig.render (input, 300), first);
     }
 }
 
 TEST (Pipeline, OutOfRangeValuesAreClampedToTheirRange)
 {
-    using Params = Tolvin::DriftPipeline::Params;
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr auto kTape = DriftMode::tape, kVinyl = DriftMode::vinyl;
     constexpr auto kPastVinyl = static_cast<DriftMode> (7); // only a cast makes one
     struct Case
     {
         const char* name;
-        Params given, meant; // fields: amount, mode, rate, flutter, width, mix, bypass
+        Params given, meant;
     };
     const Case cases[] = {
-        { "slow rate", { 80, kVinyl, 0.01f, 15, 15, 100, false }, { 80, kVinyl, 0.05f, 15, 15, 100, false } },
-        { "fast rate", { 80, kTape, 10.0f, 15, 15, 100, false }, { 80, kTape, 3.0f, 15, 15, 100, false } },
+        { "slow rate",
+          { .amount = 80, .mode = kVinyl, .rateHz = 0.01f, .flutter = 15, .stereo = 15, .mix = 100 },
+          { .amount = 80, .mode = kVinyl, .rateHz = 0.05f, .flutter = 15, .stereo = 15, .mix = 100 } },
+        { "fast rate",
+          { .amount = 80, .mode = kTape, .rateHz = 10.0f, .flutter = 15, .stereo = 15, .mix = 100 },
+          { .amount = 80, .mode = kTape, .rateHz = 3.0f, .flutter = 15, .stereo = 15, .mix = 100 } },
         { "high amount",
-          { 150, kVinyl, 1.0f, 50, 50, 100, false },
-          { 100, kVinyl, 1.0f, 50, 50, 100, false } },
+          { .amount = 150, .mode = kVinyl, .rateHz = 1.0f, .flutter = 50, .stereo = 50, .mix = 100 },
+          { .amount = 100, .mode = kVinyl, .rateHz = 1.0f, .flutter = 50, .stereo = 50, .mix = 100 } },
         { "negative amount",
-          { -20, kVinyl, 1.0f, 50, 50, 100, false },
-          { 0, kVinyl, 1.0f, 50, 50, 100, false } },
+          { .amount = -20, .mode = kVinyl, .rateHz = 1.0f, .flutter = 50, .stereo = 50, .mix = 100 },
+          { .amount = 0, .mode = kVinyl, .rateHz = 1.0f, .flutter = 50, .stereo = 50, .mix = 100 } },
         { "flutter and width",
-          { 60, kTape, 2.0f, 300, -40, 100, false },
-          { 60, kTape, 2.0f, 100, 0, 100, false } },
-        { "mix", { 60, kTape, 2.0f, 30, 30, 180, false }, { 60, kTape, 2.0f, 30, 30, 100, false } },
+          { .amount = 60, .mode = kTape, .rateHz = 2.0f, .flutter = 300, .stereo = -40, .mix = 100 },
+          { .amount = 60, .mode = kTape, .rateHz = 2.0f, .flutter = 100, .stereo = 0, .mix = 100 } },
+        { "mix",
+          { .amount = 60, .mode = kTape, .rateHz = 2.0f, .flutter = 30, .stereo = 30, .mix = 180 },
+          { .amount = 60, .mode = kTape, .rateHz = 2.0f, .flutter = 30, .stereo = 30, .mix = 100 } },
         { "mode index",
-          { 60, kPastVinyl, 2.0f, 30, 30, 100, false },
-          { 60, kVinyl, 2.0f, 30, 30, 100, false } },
+          { .amount = 60, .mode = kPastVinyl, .rateHz = 2.0f, .flutter = 30, .stereo = 30, .mix = 100 },
+          { .amount = 60, .mode = kVinyl, .rateHz = 2.0f, .flutter = 30, .stereo = 30, .mix = 100 } },
         { "not a number",
-          { kNaN, kVinyl, kNaN, kNaN, kNaN, kNaN, false },
-          { 0, kVinyl, 0.05f, 0, 0, 0, false } },
+          { .amount = kNaN, .mode = kVinyl, .rateHz = kNaN, .flutter = kNaN, .stereo = kNaN, .mix = kNaN },
+          { .amount = 0, .mode = kVinyl, .rateHz = 0.05f, .flutter = 0, .stereo = 0, .mix = 0 } },
     };
 
     auto renderWith = [] (const Params& params)

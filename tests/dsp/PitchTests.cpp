@@ -1,12 +1,13 @@
-// What a listener hears as drift: the pitch of a steady sine after the processor, measured from the
+// What a listener hears as drift: the pitch of a steady sine after the signal path, measured from the
 // output alone.
-#include "common/ProcessorRig.h"
+#include "dsp/PipelineRig.h"
 #include "dsp/PitchMeter.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace TolvinTest;
+using Tolvin::DriftMode;
 
 namespace
 {
@@ -16,28 +17,36 @@ constexpr int kSettle = 4096;     // past the latency plus the largest excursion
 
 // Half the peak-to-peak deviation: a constant offset (the slow wander, whose slope does not change
 // within one of its 8.3 s segments) cancels, and so does most of the logarithm's asymmetry.
-double peakDeviationCents (const Settings& settings, double seconds)
+double peakDeviationCents (const Params& params, double seconds)
 {
-    auto p = makeProcessor (1, kRate, 512, settings);
-    const auto out = render (*p, sine (1, kSettle + (int) (seconds * kRate), kToneHz, kRate), 512);
+    PipelineRig rig (1, kRate, 512, params);
+    const auto out = rig.render (sine (1, kSettle + (int) (seconds * kRate), kToneHz, kRate), 512);
     const auto cents = centsTrack (out[0], kRate, kToneHz, (size_t) kSettle);
     const auto [low, high] = std::minmax_element (cents.begin(), cents.end());
     return (*high - *low) / 2.0;
 }
 
-Settings vinylWithoutFlutter (float amount)
+Params vinylWithoutFlutter (float amount)
 {
-    return { amount, 1, 1.0f, 0.0f, 15.0f, 100.0f, false };
+    return { .amount = amount,
+             .mode = DriftMode::vinyl,
+             .rateHz = 1.0f,
+             .flutter = 0.0f,
+             .stereo = 15.0f,
+             .mix = 100.0f };
 }
 }
 
 TEST (Pitch, NoDeviationWithoutDrift)
 {
-    for (int mode : { 0, 1 })
+    for (auto mode : { DriftMode::tape, DriftMode::vinyl })
     {
-        SCOPED_TRACE (mode);
+        SCOPED_TRACE (static_cast<int> (mode));
         // The zero-crossing estimate of a clean 997 Hz tone is itself good to about 0.01 cents.
-        EXPECT_LT (peakDeviationCents ({ 0.0f, mode, 3.0f, 100.0f, 100.0f, 100.0f, false }, 1.0), 0.05);
+        const Params driftless{
+            .amount = 0.0f, .mode = mode, .rateHz = 3.0f, .flutter = 100.0f, .stereo = 100.0f, .mix = 100.0f
+        };
+        EXPECT_LT (peakDeviationCents (driftless, 1.0), 0.05);
     }
 }
 
@@ -73,7 +82,13 @@ TEST (Pitch, TapeDeviationGrowsWithDrift)
     for (float amount : { 0.0f, 30.0f, 60.0f, 100.0f })
     {
         SCOPED_TRACE (amount);
-        const double measured = peakDeviationCents ({ amount, 0, 1.0f, 50.0f, 15.0f, 100.0f, false }, 2.0);
+        const Params tape{ .amount = amount,
+                           .mode = DriftMode::tape,
+                           .rateHz = 1.0f,
+                           .flutter = 50.0f,
+                           .stereo = 15.0f,
+                           .mix = 100.0f };
+        const double measured = peakDeviationCents (tape, 2.0);
         EXPECT_GT (measured, previous);
         previous = measured;
     }

@@ -1,9 +1,9 @@
 // The editor window and its faceplate: sizes and scaling, where every control sits, the bypass veil,
 // the bypass switch's focus ring, the background texture and the tooltip switch.
-#include "EditorTestSupport.h"
-
 #include "brand/TolvinHeader.h"
+#include "common/HeadlessUi.h"
 #include "common/ParameterTestSupport.h"
+#include "common/PixelCompare.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -45,9 +45,9 @@ TEST_F (EditorFixture, OpensAtDesignSizeWithScaleLimitsAndFixedAspect)
 
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
-    EXPECT_EQ (constrainer->getMinimumWidth(), 416); // 0.8 × design
+    EXPECT_EQ (constrainer->getMinimumWidth(), 416); // kMinScale × design
     EXPECT_EQ (constrainer->getMinimumHeight(), 336);
-    EXPECT_EQ (constrainer->getMaximumWidth(), 728); // 1.4 × design
+    EXPECT_EQ (constrainer->getMaximumWidth(), 728); // kMaxScale × design
     EXPECT_EQ (constrainer->getMaximumHeight(), 588);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), kDesignAspect);
 }
@@ -197,7 +197,7 @@ TEST_F (EditorFixture, CardsAreBuiltForTheirParametersWithTheirTexts)
     for (const auto& card : cards)
     {
         SCOPED_TRACE (card.label);
-        auto* knob = EditorTest::findDescendant<juce::Slider> (faceplate, [&] (juce::Slider& s)
+        auto* knob = TolvinTest::findDescendant<juce::Slider> (faceplate, [&] (juce::Slider& s)
                                                                { return s.getTitle() == card.label; });
         ASSERT_NE (knob, nullptr);
         EXPECT_EQ (knob->getTooltip(), card.tooltip);
@@ -225,7 +225,8 @@ TEST_F (EditorFixture, BypassSwitchCarriesItsTextsAndStyle)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Every pixel of `veiled` is the pixel of `plain` under 55 % black (alpha 0x8C), outside `skip`.
+// Every pixel of `veiled` is the pixel of `plain` under the veil's black (kVeilAlpha in PluginEditor.cpp),
+// outside `skip`.
 int countPixelsNotVeiled (const juce::Image& plain, const juce::Image& veiled, juce::Rectangle<int> skip)
 {
     constexpr float kKept = 1.0f - 0x8C / 255.0f;
@@ -312,13 +313,8 @@ TEST_F (EditorFixture, PaintsTheSameTextureEveryTime)
 // ---------------------------------------------------------------------------------------------
 struct FocusFixture : EditorFixture
 {
-    EditorTest::Window window{ editor };
+    TolvinTest::HeadlessWindow window{ editor };
     juce::ToggleButton& bypass = faceplate.getBypassButton();
-
-    juce::Point<float> bypassCentreInWindow()
-    {
-        return window.getLocalPoint (&bypass, bypass.getLocalBounds().getCentre()).toFloat();
-    }
 
     // A pixel on the ring's left edge, half-way down the switch.
     juce::Colour ringPixel()
@@ -341,7 +337,7 @@ TEST_F (FocusFixture, KeyboardFocusShowsTheRingAndAMousePressNever)
     EXPECT_GT (ringPixel().getBrightness(), withoutRing.getBrightness());
 
     // Clicking the focused switch hides the ring, and it stays hidden while the switch keeps focus.
-    window.click (bypassCentreInWindow());
+    window.clickOn (bypass);
     ASSERT_TRUE (bypass.hasKeyboardFocus (false));
     for (int tick = 0; tick < 3; ++tick)
     {
@@ -363,7 +359,7 @@ TEST_F (FocusFixture, ClickingTheSwitchWhileUnfocusedGivesFocusWithoutRing)
     faceplate.getPresetStrip().grabKeyboardFocus();
     faceplate.timerCallback();
 
-    window.click (bypassCentreInWindow());
+    window.clickOn (bypass);
     EXPECT_TRUE (bypass.hasKeyboardFocus (false));
     EXPECT_TRUE (bypass.getToggleState()); // the click went to the switch
     faceplate.timerCallback();
@@ -376,7 +372,7 @@ TEST_F (FocusFixture, TabbingToTheSwitchShowsTheRing)
 
     // Walk the focus order with Tab until the switch has it; the order itself is the framework's.
     for (int presses = 0; presses < 32 && !bypass.hasKeyboardFocus (false); ++presses)
-        window.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+        window.pressKey (juce::KeyPress (juce::KeyPress::tabKey));
 
     ASSERT_TRUE (bypass.hasKeyboardFocus (false));
     faceplate.timerCallback();

@@ -1,8 +1,8 @@
 // The preset strip: its zones, stepping and wrapping, keys, the popup menu and its result, the
 // modified mark, the accessibility texts and the keyboard focus ring.
-#include "EditorTestSupport.h"
-
+#include "common/HeadlessUi.h"
 #include "common/ParameterTestSupport.h"
+#include "common/PixelCompare.h"
 #include "editor/TolvinPresetStrip.h"
 #include "processor/PluginProcessor.h"
 
@@ -49,8 +49,8 @@ struct StripFixture : ::testing::Test
     TolvinPresetStrip strip{ processor };
     juce::Component host;
     juce::TextButton neighbour{ "Neighbour" };
-    EditorTest::MenuInHostLookAndFeel menus{ host };
-    EditorTest::Window window{ host };
+    TolvinTest::MenuInHostLookAndFeel menus{ host };
+    TolvinTest::HeadlessWindow window{ host };
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -67,7 +67,8 @@ TEST_F (StripFixture, ClickZonesAtTheFaceplateSize)
         float x;
         Outcome outcome;
     };
-    // Chevron zones are 16 pixels wide: x < 16 is left, x > 140 − 16 is right.
+    // A chevron zone kChevronZoneWidth wide (TolvinPresetStrip.cpp) at each end: the cases sit on both
+    // sides of their inner edges.
     const Case cases[] = { { 0.0f, Outcome::previous }, { 15.0f, Outcome::previous },
                            { 16.0f, Outcome::menu },    { 70.0f, Outcome::menu },
                            { 124.0f, Outcome::menu },   { 125.0f, Outcome::next },
@@ -162,7 +163,7 @@ TEST_F (StripFixture, UpDownAndOtherKeysGoToTheParent)
         SCOPED_TRACE (key);
         window.unusedKeys.clear();
         EXPECT_FALSE (strip.keyPressed (juce::KeyPress (key)));
-        window.peer().handleKeyPress (juce::KeyPress (key));
+        window.pressKey (juce::KeyPress (key));
         EXPECT_EQ (window.unusedKeys.size(), 1);
     }
     EXPECT_EQ (index(), 0);

@@ -1,10 +1,9 @@
 // The update badge as the faceplate builds and draws it, and the update configuration it uses.
 // How the badge follows the update check is tested against a loopback server in
 // tests/update/UpdateBadgeCheckTests.cpp.
-#include "EditorTestSupport.h"
-
 #include "brand/OrvaneProductInfo.h"
 #include "brand/TolvinProductInfo.h"
+#include "common/PixelCompare.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "style/Fonts.h"
@@ -135,8 +134,9 @@ TEST_F (BadgeFixture, CentresTheWholeTextInItsFontWithItsKerning)
     ASSERT_FALSE (ink.box.isEmpty());
     const auto box = ink.box.toFloat() / kSnapshotScale;
 
-    // Medium face at 9 px, letters spread by 0.14 of the height: without the spreading the text
-    // would be about 16 × 1.26 = 20 px narrower. The ink misses only the side bearings.
+    // The medium face at kBadgeFontHeight, letters spread by kBadgeKerning of the height (both in
+    // UpdateBadgeLookAndFeel.cpp): without the spreading the text would be about 16 letters ×
+    // kBadgeKerning × kBadgeFontHeight = 20 px narrower. The ink misses only the side bearings.
     const auto font = Fonts::get().medium (9.0f).withExtraKerningFactor (0.14f);
     const auto advance = font.getStringWidthFloat ("UPDATE AVAILABLE");
     EXPECT_NEAR (box.getWidth(), advance, 3.0f);

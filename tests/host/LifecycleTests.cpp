@@ -4,6 +4,9 @@
 // everything it printed on the way out.
 #include "LifecycleTests.h"
 
+// A POSIX child process and loopback sockets: Linux trees only.
+#ifndef _WIN32
+
 #include "HostSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +46,15 @@ namespace
     constexpr int kBlockSize = 512;
     constexpr int kMessageSliceMs = 10;
     constexpr int kInstanceCycles = 10; // per format, without an editor
-    // The editor starts the update check on its 45th 33 ms tick, about 1.5 s after it opens when
-    // the host delivers every tick on time; hosts that deliver them on their idle calls are slower.
+    // The editor starts the update check on tick kUpdateStartTicks (PluginEditor.cpp) of its
+    // kPollIntervalMs timer, about 1.5 s after it opens when the host delivers every tick on time;
+    // hosts that deliver them on their idle calls are slower.
     constexpr int kEditorOpenMs = 1800;
     constexpr int kCheckStartLimitMs = 5000;
     constexpr int kProxyPollMs = 50;
     constexpr int kEditorSettleMs = 300;
-    // The service waits up to 2000 ms for its thread before the framework ends it by force, which
-    // can take the host down; a stop that works is far quicker.
+    // The service waits up to kStopTimeoutMs (OrvaneUpdateService.cpp) for its thread before the
+    // framework ends it by force, which can take the host down; a stop that works is far quicker.
     constexpr double kPromptUnloadMs = 1000.0;
     constexpr int kPromptExitMs = 3000;  // from the end of the session to the end of the process
     constexpr int kChildLimitMs = 60000; // a child still running then is stuck, and is killed
@@ -592,3 +596,4 @@ TEST (HostLifecycle, QuitsAtOnceWhileTheUpdateCheckWaitsOnAServerThatNeverAnswer
     EXPECT_GE (waitingAtTheEnd, 1) << describeConnections (connections, sessionEndMs);
 }
 }
+#endif

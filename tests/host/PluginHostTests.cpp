@@ -16,7 +16,7 @@ namespace
 {
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
-constexpr int kLatencyAt48k = 2040; // 40 + 2000 × 48000 / 48000
+constexpr int kLatencyAt48k = 2040; // kExtraLatency + kExcursionAtReference (TolvinPipeline.cpp)
 constexpr int kMessageSliceMs = 10;
 #if JUCE_WINDOWS
 constexpr const char* kPluginBinarySuffix = ".vst3";
@@ -25,7 +25,7 @@ constexpr const char* kPluginBinarySuffix = ".so";
 #endif
 constexpr int kQuietPeriodMs = 100;     // how long a notification that should not come is awaited
 constexpr int kEditorSettleMs = 300;    // time for an embedded editor window to finish configuring
-constexpr double kSettleSeconds = 0.25; // well past every smoothing ramp (the longest is 0.15 s)
+constexpr double kSettleSeconds = 0.25; // well past every smoothing ramp (the longest: kModeRampSeconds)
 constexpr double kMeasureSeconds = 0.25;
 constexpr float kExactTolerance = 1.0e-5f; // a pure delay, up to float rounding
 constexpr float kDriftAudible = 0.05f;     // a 440 Hz sine moved by one sample changes by ~0.058
@@ -323,7 +323,9 @@ TEST_P (HostedPlugin, ShowsItsParametersWithDefaultTexts)
 struct LatencyCase
 {
     double sampleRate;
-    int latency; // 40 + 2000 × rate / 48000, rounded half away from zero
+    // kExtraLatency + kExcursionAtReference × rate / kReferenceRate (TolvinPipeline.cpp), rounded half
+    // away from zero.
+    int latency;
 };
 
 constexpr LatencyCase kLatencyCases[] = { { 48000.0, kLatencyAt48k }, { 44100.0, 1878 } };

@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # shellcheck source=jack-lib.sh
 source "$(dirname "$0")/jack-lib.sh"
-readonly kLatency=$(((40 * 48000 + 2000 * kJackSampleRate + 24000) / 48000)) # round(40 + 2000 × rate / 48000)
+# round(kExtraLatency + kExcursionAtReference × rate / kReferenceRate), TolvinPipeline.cpp's figures
+readonly kLatency=$(((40 * 48000 + 2000 * kJackSampleRate + 24000) / 48000))
 
 work=$(mktemp -d)
 jalv_pid=""

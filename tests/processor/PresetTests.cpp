@@ -46,12 +46,12 @@ TEST (Presets, RecallSetsEveryParameterButBypass)
         EXPECT_EQ (p.currentPresetIndex.load(), index);
         EXPECT_EQ (p.getCurrentPresetName(), preset.name);
         EXPECT_FALSE (p.isCurrentPresetModified());
-        EXPECT_EQ (valueOf (p, ParamIDs::driftMode), (float) preset.mode);
-        EXPECT_NEAR (valueOf (p, ParamIDs::driftAmount), preset.amount, 1.0e-4f);
-        EXPECT_NEAR (valueOf (p, ParamIDs::driftRateHz), preset.rateHz, 1.0e-4f);
-        EXPECT_NEAR (valueOf (p, ParamIDs::driftFlutter), preset.flutter, 1.0e-4f);
-        EXPECT_NEAR (valueOf (p, ParamIDs::driftStereo), preset.stereo, 1.0e-4f);
-        EXPECT_NEAR (valueOf (p, ParamIDs::driftMix), preset.mix, 1.0e-4f);
+        EXPECT_EQ (valueOf (p, ParamIDs::driftMode), (float) preset.settings.mode);
+        EXPECT_NEAR (valueOf (p, ParamIDs::driftAmount), preset.settings.amount, 1.0e-4f);
+        EXPECT_NEAR (valueOf (p, ParamIDs::driftRateHz), preset.settings.rateHz, 1.0e-4f);
+        EXPECT_NEAR (valueOf (p, ParamIDs::driftFlutter), preset.settings.flutter, 1.0e-4f);
+        EXPECT_NEAR (valueOf (p, ParamIDs::driftStereo), preset.settings.stereo, 1.0e-4f);
+        EXPECT_NEAR (valueOf (p, ParamIDs::driftMix), preset.settings.mix, 1.0e-4f);
         EXPECT_EQ (valueOf (p, ParamIDs::bypass), 1.0f);
     }
 }

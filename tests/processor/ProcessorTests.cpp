@@ -65,9 +65,9 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     }
 }
 
-TEST (Processor, ReportsLatencyForEveryRate)
+TEST (Processor, ReportsLatencyAndTailForEveryRate)
 {
-    // round (40 + 2000 * rate / 48000), halves away from zero.
+    // round (40 + 2000 * rate / 48000), halves away from zero; the tail is as long.
     struct Case
     {
         double sampleRate;
@@ -81,8 +81,10 @@ TEST (Processor, ReportsLatencyForEveryRate)
     {
         SCOPED_TRACE (c.sampleRate);
         TheTolvinAudioProcessor p;
+        p.setRateAndBufferSizeDetails (c.sampleRate, 512);
         p.prepareToPlay (c.sampleRate, 512);
         EXPECT_EQ (p.getLatencySamples(), c.expected);
+        EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), c.expected / c.sampleRate);
     }
 }
 

@@ -96,7 +96,7 @@ TEST (Realtime, ProcessingNeverTouchesTheHeap)
                 // Message-thread side, unarmed: move every parameter, flip mode and bypass now and then.
                 Settings s;
                 s.amount = (float) ((step * 37) % 101);
-                s.mode = step % 3 == 0 ? 0 : 1;
+                s.mode = step % 3 == 0 ? Tolvin::DriftMode::tape : Tolvin::DriftMode::vinyl;
                 s.rateHz = 0.05f + 0.35f * (float) (step % 9);
                 s.flutter = (float) ((step * 13) % 101);
                 s.stereo = (float) ((step * 29) % 101);
@@ -122,7 +122,12 @@ TEST (Realtime, NoSubnormalsComeOutWhenTheInputFadesAway)
 {
     // A tone decaying through the subnormal range into silence, processed for longer than the delay
     // lines hold; the processor runs with denormals flushed, so nothing it computes may be subnormal.
-    for (const auto& s : { Settings{}, Settings{ 100.0f, 0, 3.0f, 100.0f, 100.0f, 50.0f, false } })
+    for (const auto& s : { Settings{}, Settings{ .amount = 100.0f,
+                                                 .mode = Tolvin::DriftMode::tape,
+                                                 .rateHz = 3.0f,
+                                                 .flutter = 100.0f,
+                                                 .stereo = 100.0f,
+                                                 .mix = 50.0f } })
     {
         auto p = makeProcessor (2, 48000.0, 512, s);
         auto io = sine (2, 48000, 440.0, 48000.0);

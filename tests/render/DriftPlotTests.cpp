@@ -13,6 +13,7 @@
 #include <sstream>
 
 using namespace TolvinTest;
+using Tolvin::DriftMode;
 using TolvinRender::DriftTrace;
 
 namespace
@@ -123,11 +124,13 @@ TEST (DriftPlot, ToolWritesThePlotBesideTheAudio)
 TEST (DriftPlot, TraceIsFlatZeroWithoutDrift)
 {
     // Every other setting at the extreme that moves the most.
-    for (int mode : { 0, 1 })
+    for (auto mode : { DriftMode::tape, DriftMode::vinyl })
     {
-        SCOPED_TRACE (mode);
-        const auto r =
-            tracedRender ({ 0.0f, mode, 3.0f, 100.0f, 100.0f, 100.0f, false }, noise (2, 24000), 0, 300);
+        SCOPED_TRACE (static_cast<int> (mode));
+        const Settings driftless{
+            .amount = 0.0f, .mode = mode, .rateHz = 3.0f, .flutter = 100.0f, .stereo = 100.0f, .mix = 100.0f
+        };
+        const auto r = tracedRender (driftless, noise (2, 24000), 0, 300);
         for (int channel = 0; channel < 2; ++channel)
         {
             SCOPED_TRACE (channel);
@@ -146,7 +149,7 @@ TEST (DriftPlot, TraceIsFlatZeroWithoutDrift)
 
 TEST (DriftPlot, TracedPitchIsThePitchHeardInTheAudio)
 {
-    // The pitch measurement of the processor's pitch tests, on the same signal and settings: a 997 Hz
+    // The pitch measurement of the signal path's pitch tests, on the same signal and settings: a 997 Hz
     // sine through Vinyl at 1 Hz without flutter, half the peak-to-peak deviation after the settling
     // time. The trace sees the same samples.
     constexpr double kToneHz = 997.0;
@@ -162,8 +165,14 @@ TEST (DriftPlot, TracedPitchIsThePitchHeardInTheAudio)
     {
         SCOPED_TRACE (amount);
         const auto input = sine (1, kSettle + (int) (kSeconds * kRate), kToneHz, kRate);
-        const auto r = tracedRender ({ amount, 1, 1.0f, 0.0f, 15.0f, 100.0f, false }, input, kSettle,
-                                     TolvinRender::DriftPlot::dataColumns());
+        const Settings vinylWithoutFlutter{ .amount = amount,
+                                            .mode = DriftMode::vinyl,
+                                            .rateHz = 1.0f,
+                                            .flutter = 0.0f,
+                                            .stereo = 15.0f,
+                                            .mix = 100.0f };
+        const auto r =
+            tracedRender (vinylWithoutFlutter, input, kSettle, TolvinRender::DriftPlot::dataColumns());
 
         const auto heard = centsTrack (r.output[0], kRate, kToneHz, (size_t) kSettle);
         const auto [low, high] = std::minmax_element (heard.begin(), heard.end());

@@ -1,9 +1,9 @@
 // The faceplate's update badge following a real check against a loopback server (never the
 // internet), with the faceplate's timer driven tick by tick.
 #include "brand/OrvaneProductInfo.h"
-#include "editor/EditorTestSupport.h"
+#include "common/HeadlessUi.h"
+#include "common/LocalHttpServer.h"
 #include "editor/PluginEditor.h"
-#include "LocalHttpServer.h"
 #include "processor/PluginProcessor.h"
 #include "update/OrvaneUpdateService.h"
 
@@ -15,8 +15,8 @@
 
 using OrvaneUpdate::CheckState;
 using OrvaneUpdate::ProductConfig;
-using UpdateTests::LocalHttpServer;
-using UpdateTests::Reply;
+using TolvinTest::LocalHttpServer;
+using TolvinTest::Reply;
 
 namespace
 {
@@ -24,7 +24,7 @@ using Editor = TheTolvinAudioProcessorEditor;
 using Faceplate = Editor::Faceplate;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartTick = 45; // the tick on which the faceplate starts the check
+constexpr int kStartTick = 45; // kUpdateStartTicks (PluginEditor.cpp): the tick that starts the check
 constexpr int kTicksAfterOutcome = 10;
 
 // A version newer than the build's, whatever the build's is: the next major.
@@ -195,11 +195,11 @@ TEST (UpdateBadge, StaysHiddenFor44TicksWhateverTheServiceHolds)
             e.tick();
             ASSERT_FALSE (e.badge.isVisible()) << "tick " << tick;
         }
-        EXPECT_EQ (server.requestCount(), requestsOnOpening); // nothing started before the 45th
+        EXPECT_EQ (server.requestCount(), requestsOnOpening); // nothing started before kStartTick
 
         e.tick();
         EXPECT_EQ (e.badge.isVisible(), c.shownOn45thTick);
-        // Started on the 45th tick if nobody had; one request in any case.
+        // Started on tick kStartTick if nobody had; one request in any case.
         EXPECT_TRUE (server.waitForRequests (1, kOutcomeTimeoutMs));
         EXPECT_EQ (server.requestCount(), 1);
     }
@@ -249,7 +249,7 @@ TEST (UpdateBadge, NeverShowsForTheRunningVersionOrWithoutAnAnswer)
     {
         SCOPED_TRACE (c.what);
         const auto id = freshProductId();
-        UpdateTests::RefusingAddress nobody;
+        TolvinTest::RefusingAddress nobody;
         std::unique_ptr<LocalHttpServer> server;
         if (c.answer != Answer::nothing)
             server = std::make_unique<LocalHttpServer> (replyFor (c.answer, id, c.latestStable));
@@ -293,12 +293,12 @@ TEST (UpdateBadge, AClickOpensTheReleaseNotesAndTheBadgeStays)
     const auto config = configFor (id, server.url());
 
     OpenEditor e (config);
-    EditorTest::Window window (e.editor);
+    TolvinTest::HeadlessWindow window (e.editor);
     e.tick (kStartTick);
     tickUntilShown (e, config);
 
     // A real press and release on the badge, through the window as the platform delivers them.
-    window.click (window.getLocalPoint (&e.badge, e.badge.getLocalBounds().getCentre()).toFloat());
+    window.clickOn (e.badge);
 
     // The release notes, not the product page that the tooltip speaks of.
     const auto releaseNotes = OrvaneProductInfo::Company::websiteBaseUrl + "the-tolvin-release-notes.html";

@@ -1,5 +1,5 @@
 // The update service against a real HTTP server on loopback (never the internet).
-#include "LocalHttpServer.h"
+#include "common/LocalHttpServer.h"
 #include "update/OrvaneUpdateService.h"
 
 #include <gmock/gmock.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 using namespace OrvaneUpdate;
-using UpdateTests::LocalHttpServer;
-using UpdateTests::Reply;
+using TolvinTest::LocalHttpServer;
+using TolvinTest::Reply;
 
 namespace OrvaneUpdate
 {
@@ -30,9 +30,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int kOutcomeTimeoutMs = 15000;  // far past the check's own bounds: only a hang gets here
-constexpr int kCheckDeadlineMs = 4000;    // the service's read deadline
+constexpr int kCheckDeadlineMs = 4000;    // kUpdateTimeoutMs (OrvaneUpdateTransport.cpp): the read deadline
 constexpr int kStopBudgetMs = 100;        // destroying a stalled check must not take longer than this
-constexpr size_t kReadLimitBytes = 16384; // the service keeps at most this much of a document
+constexpr size_t kReadLimitBytes = 16384; // kUpdateReadLimitBytes (OrvaneUpdateTransport.cpp): the most kept
 constexpr const char* kProductId = "the-tolvin";
 constexpr const char* kRunningVersion = "1.0.1";
 
@@ -176,7 +176,7 @@ struct Outcome
     juce::String latestVersion;
 };
 
-// A 20000-byte answer whose JSON object closes at byte index closingBrace, padded with blanks.
+// An answer of kAnswerBytes whose JSON object closes at byte index closingBrace, padded with blanks.
 std::string paddedDocument (size_t closingBrace)
 {
     constexpr size_t kAnswerBytes = 20000;
@@ -320,7 +320,7 @@ TEST (UpdateService, ParsesOnlyTheFirst16384Bytes)
 
 TEST (UpdateService, RefusedConnectionEndsUnavailable)
 {
-    UpdateTests::RefusingAddress nobody;
+    TolvinTest::RefusingAddress nobody;
 
     EXPECT_EQ (runCheck (configFor (nobody.url())).state, CheckState::unavailable);
 }
@@ -430,7 +430,7 @@ public:
         : stage (s)
     {
         if (stage == Stall::connecting)
-            unanswered = std::make_unique<UpdateTests::UnansweredAddress>();
+            unanswered = std::make_unique<TolvinTest::UnansweredAddress>();
         else
             server = std::make_unique<LocalHttpServer> (stalledReply (stage));
     }
@@ -466,7 +466,7 @@ public:
 
 private:
     const Stall stage;
-    std::unique_ptr<UpdateTests::UnansweredAddress> unanswered;
+    std::unique_ptr<TolvinTest::UnansweredAddress> unanswered;
     std::unique_ptr<LocalHttpServer> server;
 };
 

@@ -17,9 +17,23 @@ namespace
     constexpr double kDbScale = 10.0; // one decimal place
     constexpr int kFloatBitDepth = 32;
 
-    const char* modeName (Tolvin::DriftMode mode)
+    juce::String text (std::string_view s)
     {
-        return mode == Tolvin::DriftMode::vinyl ? "Vinyl" : "Tape";
+        return juce::String::fromUTF8 (s.data(), static_cast<int> (s.size()));
+    }
+
+    juce::String modeName (Tolvin::DriftMode mode)
+    {
+        return text (Tolvin::kModeChoices[static_cast<size_t> (mode)]);
+    }
+
+    // The preset's value of each float parameter, in host order.
+    template<typename Function>
+    void forEachFloatValue (const Tolvin::FactoryPreset& preset, Function&& function)
+    {
+        for (const auto& spec : Tolvin::kParameters)
+            if (spec.kind == Tolvin::ParamKind::continuous)
+                function (spec, spec.read (preset.settings));
     }
 
     void listPresetsAsText (Console& console)
@@ -32,10 +46,14 @@ namespace
         {
             const auto& p = presets[i];
             console.out << i << "  " << juce::String (p.name).paddedRight (' ', kPresetNameColumn)
-                        << juce::String (modeName (p.mode)).paddedRight (' ', kModeColumn) << "  Drift "
-                        << juce::String (p.amount, 1) << " %, Speed " << juce::String (p.rateHz, 2)
-                        << " Hz, Flutter " << juce::String (p.flutter, 1) << " %, Width "
-                        << juce::String (p.stereo, 1) << " %, Mix " << juce::String (p.mix, 1) << " %\n";
+                        << modeName (p.settings.mode).paddedRight (' ', kModeColumn);
+            juce::StringArray values;
+            forEachFloatValue (p,
+                               [&values] (const Tolvin::ParamSpec& spec, float value) {
+                                   values.add (text (spec.name) + " " + juce::String (value, spec.decimals) +
+                                               " " + text (spec.label));
+                               });
+            console.out << "  " << values.joinIntoString (", ") << "\n";
         }
     }
 
@@ -43,14 +61,20 @@ namespace
     // own units, so that scripts need no column positions.
     void listPresetsAsTsv (Console& console)
     {
-        console.out << "index\tname\tmode\tdriftAmount\tdriftRateHz\tdriftFlutter\tdriftStereo\tdriftMix\n";
+        console.out << "index\tname\tmode";
+        for (const auto& spec : Tolvin::kParameters)
+            if (spec.kind == Tolvin::ParamKind::continuous)
+                console.out << '\t' << text (spec.id);
+        console.out << '\n';
+
         const auto& presets = Tolvin::tolvinPresets();
         for (size_t i = 0; i < presets.size(); ++i)
         {
             const auto& p = presets[i];
-            console.out << i << '\t' << p.name << '\t' << modeName (p.mode) << '\t' << juce::String (p.amount)
-                        << '\t' << juce::String (p.rateHz) << '\t' << juce::String (p.flutter) << '\t'
-                        << juce::String (p.stereo) << '\t' << juce::String (p.mix) << '\n';
+            console.out << i << '\t' << p.name << '\t' << modeName (p.settings.mode);
+            forEachFloatValue (p, [&console] (const Tolvin::ParamSpec&, float value)
+                               { console.out << '\t' << juce::String (value); });
+            console.out << '\n';
         }
     }
 }

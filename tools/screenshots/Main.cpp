@@ -6,7 +6,7 @@
 // (preset-strip-1.png …), cut from the editor at its design size, and a line "strip X Y W H" giving
 // where it sits in the editor, so a capture of the editor in a host can be compared with them.
 #include "brand/TolvinHeader.h"
-#include "common/HeadlessMenus.h"
+#include "common/HeadlessUi.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "style/PellithPalette.h"
@@ -22,7 +22,6 @@ namespace
 constexpr int kSettleTicks = 40;      // more than the mode card's 25-tick animation
 constexpr int kReadoutTicks = 3;      // a read-out still at full strength
 constexpr float kEditedWidth = 80.0f; // percent
-constexpr int kUpdateStartTicks = 45; // the faceplate starts the update check on this tick
 constexpr int kUpdateWaitMs = 10000;  // far past the check's own time-outs
 constexpr int kUpdatePollMs = 10;
 
@@ -109,10 +108,10 @@ bool shootModifiedPreset (const juce::File& dir)
 
 bool shootPresetMenu (const juce::File& dir)
 {
-    EditorTest::ensureADisplay();
+    TolvinTest::ensureADisplay();
     TheTolvinAudioProcessor processor;
     TheTolvinAudioProcessorEditor editor (processor);
-    EditorTest::MenuInHostLookAndFeel menuLookAndFeel (editor);
+    TolvinTest::MenuInHostLookAndFeel menuLookAndFeel (editor);
     auto& strip = editor.getFaceplate().getPresetStrip();
     strip.setLookAndFeel (&menuLookAndFeel);
     tick (editor, kSettleTicks);
@@ -158,7 +157,7 @@ bool shootUpdateBadge (const juce::File& dir)
     TheTolvinAudioProcessorEditor editor (processor);
     auto& faceplate = editor.getFaceplate();
     faceplate.updateConfigSource = [config] { return config; };
-    tick (editor, kUpdateStartTicks);
+    tick (editor, TheTolvinAudioProcessorEditor::Faceplate::kUpdateStartTicks);
 
     // The check runs on its own thread; the next tick after it ends shows the badge.
     const auto& service = OrvaneUpdate::serviceFor (config);

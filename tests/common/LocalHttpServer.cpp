@@ -1,4 +1,4 @@
-#include "LocalHttpServer.h"
+#include "common/LocalHttpServer.h"
 
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -17,7 +17,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace UpdateTests
+namespace TolvinTest
 {
 namespace
 {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace UpdateTests
+namespace TolvinTest
 {
 // A socket: a descriptor on POSIX systems, a handle on Windows; both fit.
 using SocketHandle = std::intptr_t;

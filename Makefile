@@ -66,11 +66,11 @@ bench: build
 screenshots: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots
 	TOLVIN_SCREENSHOT_DIR=$(abspath $(BUILD_DIR))/screenshots $(BUILD_DIR)/tolvin_controls_tests --gtest_filter='ControlSheet.*' > /dev/null
-	@if [ -f "$(WINDOWS_DIR)/tree/tolvin-env.sh" ]; then \
-	    . "$(abspath $(WINDOWS_DIR))/tree/tolvin-env.sh" && \
+	@app=""; if [ -f "$(WINDOWS_DIR)/tree/tolvin-env.sh" ]; then \
+	    . "$(abspath $(WINDOWS_DIR))/tree/tolvin-env.sh" && app="$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME.exe"; fi; \
+	if [ -f "$$app" ]; then \
 	    scripts/wine-prefix.sh "$$WINEPREFIX" && \
-	    scripts/windows-standalone.sh "$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME.exe" \
-	        $(BUILD_DIR)/screenshots/standalone-windows.png; \
+	    scripts/windows-standalone.sh "$$app" $(BUILD_DIR)/screenshots/standalone-windows.png; \
 	else echo "No Windows Standalone built: make windows first for its screenshot under Wine"; fi
 	@echo "Screenshots in $(BUILD_DIR)/screenshots/"
 

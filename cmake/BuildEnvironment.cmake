@@ -4,7 +4,7 @@ set (TOLVIN_ENVIRONMENT_LINES
      "# Written by CMake for this build tree, and sourced by scripts/ and the Makefile."
      "TOLVIN_PRODUCT_NAME='${TOLVIN_PRODUCT_NAME}'"
      "TOLVIN_VERSION='${PROJECT_VERSION}'"
-     "TOLVIN_ARTEFACTS='$<TARGET_FILE_DIR:TheTolvin>'"
+     "TOLVIN_ARTEFACTS='${TOLVIN_ARTEFACTS}'"
      # The framework package's CMake folder, which the cross trees configure against.
      "TOLVIN_JUCE_DIR='${JUCE_DIR}'"
      "TOLVIN_JUCE_MODULES_DIR='${TOLVIN_JUCE_MODULES_DIR}'")
@@ -15,4 +15,9 @@ if (MINGW)
           "export WINEDLLOVERRIDES='${TOLVIN_WINEDLLOVERRIDES}'")
 endif ()
 list (JOIN TOLVIN_ENVIRONMENT_LINES "\n" content)
-file (GENERATE OUTPUT "${CMAKE_BINARY_DIR}/tolvin-env.sh" CONTENT "${content}\n")
+# A tree of several configurations (Xcode, Visual Studio) gets one file per configuration.
+if (CMAKE_CONFIGURATION_TYPES)
+    file (GENERATE OUTPUT "${CMAKE_BINARY_DIR}/$<CONFIG>/tolvin-env.sh" CONTENT "${content}\n")
+else ()
+    file (GENERATE OUTPUT "${CMAKE_BINARY_DIR}/tolvin-env.sh" CONTENT "${content}\n")
+endif ()

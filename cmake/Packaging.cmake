@@ -1,10 +1,8 @@
 # `make package`: a Debian package with the VST3, the LV2, the Standalone, the renderer and its manual
 # page, a desktop entry and an icon.
-set (TOLVIN_ARTEFACTS "${CMAKE_BINARY_DIR}/TheTolvin_artefacts/${CMAKE_BUILD_TYPE}")
-
-install (DIRECTORY "${TOLVIN_ARTEFACTS}/VST3/The Tolvin.vst3" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
-install (DIRECTORY "${TOLVIN_ARTEFACTS}/LV2/The Tolvin.lv2" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
-install (PROGRAMS "${TOLVIN_ARTEFACTS}/Standalone/The Tolvin" DESTINATION bin RENAME the-tolvin)
+install (DIRECTORY "${TOLVIN_ARTEFACTS}/VST3/${TOLVIN_PRODUCT_NAME}.vst3" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
+install (DIRECTORY "${TOLVIN_ARTEFACTS}/LV2/${TOLVIN_PRODUCT_NAME}.lv2" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+install (PROGRAMS "${TOLVIN_ARTEFACTS}/Standalone/${TOLVIN_PRODUCT_NAME}" DESTINATION bin RENAME the-tolvin)
 install (TARGETS tolvin-render RUNTIME DESTINATION bin)
 install (FILES packaging/the-tolvin.desktop DESTINATION share/applications)
 
@@ -87,12 +85,13 @@ install (FILES "${CMAKE_BINARY_DIR}/doc/copyright" DESTINATION share/doc/the-tol
 install (FILES src/resources/icon/the-tolvin.png DESTINATION share/icons/hicolor/256x256/apps)
 
 # CPACK_STRIP_FILES only reaches install (TARGETS), so the three binaries copied above are stripped here.
-install (CODE "set (TOLVIN_STRIP \"${CMAKE_STRIP}\")")
+install (CODE "set (TOLVIN_STRIP \"${CMAKE_STRIP}\")\nset (TOLVIN_PRODUCT_NAME \"${TOLVIN_PRODUCT_NAME}\")")
 install (CODE [[
     if (CMAKE_INSTALL_DO_STRIP)
         set (root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-        file (GLOB vst3Binary RELATIVE "${root}" "${root}/lib/vst3/The Tolvin.vst3/Contents/*-linux/The Tolvin.so")
-        foreach (binary ${vst3Binary} "lib/lv2/The Tolvin.lv2/libThe Tolvin.so" "bin/the-tolvin")
+        set (name "${TOLVIN_PRODUCT_NAME}")
+        file (GLOB vst3Binary RELATIVE "${root}" "${root}/lib/vst3/${name}.vst3/Contents/*-linux/${name}.so")
+        foreach (binary ${vst3Binary} "lib/lv2/${name}.lv2/lib${name}.so" "bin/the-tolvin")
             execute_process (COMMAND "${TOLVIN_STRIP}" "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${binary}"
                              COMMAND_ERROR_IS_FATAL ANY)
         endforeach ()

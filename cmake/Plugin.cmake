@@ -11,6 +11,9 @@ if (APPLE)
     list (APPEND TOLVIN_FORMATS AU)
 endif ()
 
+# Where the framework puts the shared code and the plug-ins' bundles, per configuration.
+set (TOLVIN_ARTEFACTS "$<TARGET_FILE_DIR:TheTolvin>")
+
 juce_add_plugin (TheTolvin
     PRODUCT_NAME "${TOLVIN_PRODUCT_NAME}"
     COMPANY_NAME "${ORVANE_COMPANY_NAME}"

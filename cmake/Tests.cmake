@@ -5,7 +5,7 @@
 add_library (tolvin_test_support STATIC tests/common/TestMain.cpp)
 tolvin_link_shared_code (tolvin_test_support)
 target_include_directories (tolvin_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-target_link_libraries (tolvin_test_support PUBLIC GTest::gtest)
+target_link_libraries (tolvin_test_support PUBLIC GTest::gtest tolvin_headless_ui)
 tolvin_our_sources (tests/common/TestMain.cpp)
 
 # The allocation guard replaces the global allocation functions of whichever executable links it.
@@ -21,11 +21,6 @@ if (WIN32)
     target_link_libraries (tolvin_loopback_server PUBLIC ws2_32)
 endif ()
 tolvin_our_sources (tests/common/LocalHttpServer.cpp)
-
-# Every area's tests carry the area's name as their label, and "cross" where they also run in the
-# Windows tree, under Wine: they need no display and nothing of Linux's own. The others need the
-# tools (render), heap hooks the Windows tree does not have (realtime), or minutes of audio (stress).
-set (TOLVIN_CROSS_TEST_AREAS dsp processor update image editor controls brand style)
 
 # The DSP tests see and link only what the DSP library does (cmake/Dsp.cmake): its own folders and
 # two framework modules, whose sources are compiled for them here, since the DSP library leaves those
@@ -54,16 +49,15 @@ function (tolvin_link_dsp_only target)
 endfunction ()
 
 # One area's executable: every source under tests/<area>, linked against what ships, its tests
-# registered under the area's labels.
+# labelled with the area's name and the LABELS given. A tree builds the areas whose labels it runs.
 function (tolvin_add_test_area area)
-    file (GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp")
-    if (NOT sources)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "" "" LABELS)
+    set_property (GLOBAL APPEND PROPERTY TOLVIN_DECLARED_TEST_AREAS ${area})
+    set (labels ${area} ${arg_LABELS})
+    if ((MINGW AND NOT "cross" IN_LIST labels) OR (area IN_LIST TOLVIN_SKIPPED_TEST_AREAS))
         return ()
     endif ()
-    set (labels ${area})
-    if (area IN_LIST TOLVIN_CROSS_TEST_AREAS)
-        list (APPEND labels cross)
-    endif ()
+    file (GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${area}/*.cpp")
 
     set (exe "tolvin_${area}_tests")
     add_executable (${exe} ${sources})
@@ -90,21 +84,35 @@ endfunction ()
 
 if (MINGW)
     include (WindowsTests)
-    set (TOLVIN_TEST_AREAS ${TOLVIN_CROSS_TEST_AREAS})
-else ()
-    file (GLOB TOLVIN_TEST_AREAS LIST_DIRECTORIES true RELATIVE "${PROJECT_SOURCE_DIR}/tests"
-          "${PROJECT_SOURCE_DIR}/tests/*")
-    # Not areas: shared test code, the host tests and the fuzzers (below).
-    list (REMOVE_ITEM TOLVIN_TEST_AREAS common host fuzz)
-    # The allocation guard replaces the global operator new and delete, which ThreadSanitizer's
-    # runtime defines itself; that area's checks run in the other trees.
-    if (TOLVIN_SANITIZER STREQUAL "thread")
-        list (REMOVE_ITEM TOLVIN_TEST_AREAS realtime)
-    endif ()
 endif ()
-foreach (area IN LISTS TOLVIN_TEST_AREAS)
-    if (IS_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/${area}")
-        tolvin_add_test_area (${area})
+# The allocation guard replaces the global operator new and delete, which ThreadSanitizer's runtime
+# defines itself; that area's checks run in the other trees.
+if (TOLVIN_SANITIZER STREQUAL "thread")
+    set (TOLVIN_SKIPPED_TEST_AREAS realtime)
+endif ()
+
+# Every test area. "cross": it also runs in the Windows tree, under Wine, needing no display and
+# nothing of Linux's own. The others need the tools (render), heap hooks the Windows tree does not
+# have (realtime), or minutes of audio (stress).
+tolvin_add_test_area (brand LABELS cross)
+tolvin_add_test_area (controls LABELS cross)
+tolvin_add_test_area (dsp LABELS cross)
+tolvin_add_test_area (editor LABELS cross)
+tolvin_add_test_area (image LABELS cross)
+tolvin_add_test_area (processor LABELS cross)
+tolvin_add_test_area (realtime)
+tolvin_add_test_area (render)
+tolvin_add_test_area (stress)
+tolvin_add_test_area (style LABELS cross)
+tolvin_add_test_area (update LABELS cross)
+
+# A folder of tests that no line above declares would never be built: refuse it.
+file (GLOB testFolders LIST_DIRECTORIES true RELATIVE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/tests/*")
+get_property (declaredAreas GLOBAL PROPERTY TOLVIN_DECLARED_TEST_AREAS)
+foreach (folder IN LISTS testFolders)
+    if (IS_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/${folder}" AND NOT folder IN_LIST declaredAreas
+        AND NOT folder MATCHES "^(common|host|fuzz)$")
+        message (FATAL_ERROR "tests/${folder} is not a declared test area (cmake/Tests.cmake)")
     endif ()
 endforeach ()
 

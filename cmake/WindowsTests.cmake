@@ -10,7 +10,8 @@ set (TOLVIN_WINEDLLOVERRIDES "mscoree,mshtml=")
 set (TOLVIN_WINE_ENVIRONMENT
      "WINEPREFIX=${TOLVIN_WINE_PREFIX};WINEDEBUG=${TOLVIN_WINEDEBUG};WINEDLLOVERRIDES=${TOLVIN_WINEDLLOVERRIDES}")
 add_test (NAME windows.wine-prefix COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" "${TOLVIN_WINE_PREFIX}")
-set_tests_properties (windows.wine-prefix PROPERTIES FIXTURES_SETUP tolvin_wine_prefix)
+set_tests_properties (windows.wine-prefix PROPERTIES FIXTURES_SETUP tolvin_wine_prefix
+                      ENVIRONMENT "${TOLVIN_WINE_ENVIRONMENT}")
 
 # Runs an executable of this tree as one test.
 function (tolvin_windows_test name labels target)

@@ -16,7 +16,8 @@ if [ ! -x "$NATIVE/tools/render/tolvin-render" ]; then
 fi
 # The build machine's framework package, as the native tree found it: its CMake files serve any
 # target, and juceaide is a build tool.
-. "$NATIVE/tolvin-env.sh"
+. "$ROOT/scripts/tree-env.sh"
+tree_env "$NATIVE"
 JUCE_DIR=${ARM64_JUCE_DIR:-$TOLVIN_JUCE_DIR}
 # Configured once, and again only when pointed at another native tree.
 if ! grep -qxF "TOLVIN_NATIVE_BUILD_DIR:PATH=$NATIVE" "$TREE/CMakeCache.txt" 2>/dev/null; then

@@ -15,7 +15,9 @@ JOBS=${JOBS:-$(nproc)}
 export JOBS
 # The build machine's framework package, as the native tree found it: its CMake files serve any
 # target, and juceaide is a build tool.
-JUCE_DIR=${WINDOWS_JUCE_DIR:-$(. "$NATIVE/tolvin-env.sh" && echo "$TOLVIN_JUCE_DIR")}
+. "$ROOT/scripts/tree-env.sh"
+tree_env "$NATIVE"
+JUCE_DIR=${WINDOWS_JUCE_DIR:-$TOLVIN_JUCE_DIR}
 
 "$ROOT/scripts/windows-libraries.sh" "$WIN/libraries"
 
@@ -26,7 +28,7 @@ if [ ! -f "$TREE/build.ninja" ]; then
 fi
 cmake --build "$TREE" -j "$JOBS"
 
-. "$TREE/tolvin-env.sh"
+tree_env "$TREE"
 ARTEFACTS=$TOLVIN_ARTEFACTS
 for binary in "$ARTEFACTS/VST3/$TOLVIN_PRODUCT_NAME.vst3/Contents/x86_64-win/$TOLVIN_PRODUCT_NAME.vst3" \
               "$ARTEFACTS/Standalone/$TOLVIN_PRODUCT_NAME.exe"; do

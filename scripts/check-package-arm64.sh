@@ -21,7 +21,11 @@ trap 'rm -rf "$work"' EXIT
 source "$root/scripts/package-lib.sh"
 package_paths aarch64
 
-version=$(. "$tree/tolvin-env.sh" && echo "$TOLVIN_VERSION")
+source "$root/scripts/tree-env.sh"
+tree_env "$native"
+native_lv2="$TOLVIN_ARTEFACTS/LV2/$TOLVIN_PRODUCT_NAME.lv2"
+tree_env "$tree"
+version=$TOLVIN_VERSION
 deb="$tree/${package}_${version}_arm64.deb"
 [ -f "$deb" ] || fail "no package at $deb (make package-arm64)"
 [ -x "$host_tests" ] || fail "no host tests at $host_tests"
@@ -52,7 +56,6 @@ check_manual "$unpacked$manual" "$packaged_renderer"
     || fail "the packaged renderer's renders differ from the build machine's"
 ok "the packaged renderer runs and renders every factory preset as the build machine's does"
 
-native_lv2=$(. "$native/tolvin-env.sh" && echo "$TOLVIN_ARTEFACTS/LV2/$TOLVIN_PRODUCT_NAME.lv2")
 uri=$(plugin_uri "$unpacked$lv2_bundle/manifest.ttl")
 [ -n "$uri" ] || fail "no plug-in URI in the packaged manifest"
 "$host_dir/lv2-tools.sh" native "$unpacked$lv2_bundle" "$uri" "$native_lv2" > "$work/native" \

@@ -17,7 +17,9 @@ package_paths x86_64
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: the package is installed with dpkg"
 
-version=$(. "$build_dir/tolvin-env.sh" && echo "$TOLVIN_VERSION")
+source "$root/scripts/tree-env.sh"
+tree_env "$build_dir"
+version=$TOLVIN_VERSION
 deb="$build_dir/${package}_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package at $deb (make package)"
 [ -x "$host_tests" ] || fail "no host tests at $host_tests"
@@ -86,7 +88,7 @@ check_manual "$manual" tolvin-render
 ok "tolvin-render on the PATH"
 
 # The URI the build declares for the plug-in must be what LV2 hosts find in the installed folder.
-build_manifest=$(. "$build_dir/tolvin-env.sh" && echo "$TOLVIN_ARTEFACTS/LV2/$TOLVIN_PRODUCT_NAME.lv2/manifest.ttl")
+build_manifest="$TOLVIN_ARTEFACTS/LV2/$TOLVIN_PRODUCT_NAME.lv2/manifest.ttl"
 uri=$(plugin_uri "$build_manifest")
 [ -n "$uri" ] || fail "no plug-in URI in $build_manifest"
 # Whole outputs first: grep -q stops reading early, and the tool's broken pipe would fail the pipeline.

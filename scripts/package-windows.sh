@@ -13,7 +13,8 @@ INSTALLER_ONLY=false
 [ "${2:-}" = "--installer-only" ] && INSTALLER_ONLY=true
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
-. "$TREE/tolvin-env.sh"
+. "$ROOT/scripts/tree-env.sh"
+tree_env "$TREE"
 ARTEFACTS=$TOLVIN_ARTEFACTS
 # The names and version the build gave the installer.
 . "$ROOT/scripts/windows-settings.sh"

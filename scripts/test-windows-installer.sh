@@ -13,7 +13,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TREE="$WIN/tree"
 SHOTS="$WIN/screenshots"
 . "$ROOT/scripts/wine-env.sh"
-. "$TREE/tolvin-env.sh" # the tree's Wine prefix and settings
+. "$ROOT/scripts/tree-env.sh"
+tree_env "$TREE" # the tree's Wine prefix and settings
 readonly kOlderVersion=0.9.0
 readonly kMessageSeconds=30
 readonly kWineSeconds=300     # far past any install here; a dialog under /S would wait for ever

@@ -13,7 +13,8 @@ JOBS=${JOBS:-$(nproc)}
 RENDER="$NATIVE/tools/render/tolvin-render"
 . "$ROOT/scripts/wine-env.sh"
 # The tree's artefacts and Wine settings; its prefix is made by the tests' fixture (cmake/WindowsTests.cmake).
-. "$TREE/tolvin-env.sh"
+. "$ROOT/scripts/tree-env.sh"
+tree_env "$TREE"
 STANDALONE="$TOLVIN_ARTEFACTS/Standalone/$TOLVIN_PRODUCT_NAME.exe"
 
 [ -x "$RENDER" ] || { echo "test-windows: no renderer at $RENDER (make build)" >&2; exit 1; }

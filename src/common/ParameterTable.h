@@ -29,7 +29,6 @@ enum class ParamIndex : int
     bypass
 };
 inline constexpr std::size_t kNumParameters = 7;
-inline constexpr std::size_t kNumSoundParameters = 6; // all but Bypass, which no preset holds
 
 constexpr float defaultValueOf (ParamIndex index) noexcept;
 
@@ -72,7 +71,7 @@ struct ParamSpec
     std::string_view name; // the host's name; upper-cased, the control's caption
     ParamKind kind;
     float min, max;
-    float step; // hosts and controls snap to it; 0 for continuous
+    float step; // hosts and controls snap to it; 0 for no snapping
     float skew; // the framework's power-law skew; 1 for linear
     float defaultValue;
     std::string_view label; // the unit hosts show beside the value text
@@ -82,9 +81,28 @@ struct ParamSpec
     float (*read) (const DriftParams&) noexcept;       // and back, as the parameter's value
 };
 
-inline constexpr std::array<std::string_view, 2> kModeChoices{ "Tape", "Vinyl" };
-static_assert (kModeChoices[static_cast<int> (DriftMode::tape)] == "Tape" &&
-               kModeChoices[static_cast<int> (DriftMode::vinyl)] == "Vinyl");
+// The Mode parameter's choices, by index: the host's choice names, the mode buttons' titles (their
+// captions in capitals) and tooltips (UTF-8).
+struct ChoiceSpec
+{
+    std::string_view name;
+    std::string_view tooltip;
+};
+inline constexpr std::array<ChoiceSpec, 2> kModeChoices{ {
+    { "Tape", "Tape \xe2\x80\x94 mostly slow, irregular wander, plus a wobble near the Speed rate whose "
+              "timing varies, "
+              "and more flutter than Vinyl. Less repetitive than Vinyl." },
+    { "Vinyl",
+      "Vinyl \xe2\x80\x94 a steady, repeating wobble at the Speed rate with an uneven rise and fall, plus a "
+      "little slow wander and light flutter." },
+} };
+static_assert (kModeChoices[static_cast<int> (DriftMode::tape)].name == "Tape" &&
+               kModeChoices[static_cast<int> (DriftMode::vinyl)].name == "Vinyl");
+
+constexpr const ChoiceSpec& choiceOf (DriftMode mode) noexcept
+{
+    return kModeChoices[static_cast<std::size_t> (mode)];
+}
 
 namespace ParamTableDetail
 {
@@ -195,6 +213,20 @@ namespace ParamTableDetail
         return specOf (ParamIndex::bypass).kind == ParamKind::toggle;
     }
     static_assert (tableIsConsistent());
+
+    // Each row sits at its index, so host order, ParamIDs and the snapshot's fields agree.
+    constexpr bool rowIs (ParamIndex index, std::string_view id, float DriftParams::*field)
+    {
+        DriftParams fed;
+        specOf (index).feed (fed, specOf (index).max);
+        return specOf (index).id == id && fed.*field == specOf (index).max;
+    }
+    static_assert (rowIs (ParamIndex::drift, "driftAmount", &DriftParams::amount) &&
+                   rowIs (ParamIndex::speed, "driftRateHz", &DriftParams::rateHz) &&
+                   rowIs (ParamIndex::flutter, "driftFlutter", &DriftParams::flutter) &&
+                   rowIs (ParamIndex::width, "driftStereo", &DriftParams::stereo) &&
+                   rowIs (ParamIndex::mix, "driftMix", &DriftParams::mix));
+    static_assert (specOf (ParamIndex::mode).id == "driftMode" && specOf (ParamIndex::bypass).id == "bypass");
     static_assert (paramsFrom ([] (ParamIndex i) { return defaultValueOf (i); }) == DriftParams{},
                    "the snapshot's defaults are the parameters' defaults");
 }

@@ -82,25 +82,17 @@ constexpr float kFocusRingOutset = 1.5f;
 constexpr juce::uint8 kFocusRingAlpha = 0x8C;
 constexpr float kFocusRingThickness = 1.2f;
 
+// The buttons left to right, each a choice of the Mode parameter; names, titles and tooltips come
+// from the choice.
 struct ButtonInfo
 {
-    const char* name;
+    Tolvin::DriftMode mode;
     const juce::Colour& accent;
-    const char* title;
-    const char* tooltip; // UTF-8
-    float parameterValue;
 };
 
 const ButtonInfo kButtons[kButtonCount] = {
-    { "VINYL", OrvaneGUIPalette::brandPink, "Vinyl",
-      "Vinyl \xe2\x80\x94 a steady, repeating wobble at the Speed rate with an uneven rise and fall, plus a "
-      "little slow wander and light flutter.",
-      (float) Tolvin::ModeIndex::vinyl },
-    { "TAPE", OrvaneGUIPalette::textPrimary, "Tape",
-      "Tape \xe2\x80\x94 mostly slow, irregular wander, plus a wobble near the Speed rate whose timing "
-      "varies, "
-      "and more flutter than Vinyl. Less repetitive than Vinyl.",
-      (float) Tolvin::ModeIndex::tape },
+    { Tolvin::DriftMode::vinyl, OrvaneGUIPalette::brandPink },
+    { Tolvin::DriftMode::tape, OrvaneGUIPalette::textPrimary },
 };
 }
 
@@ -252,12 +244,14 @@ TolvinModeCard::TolvinModeCard (juce::AudioProcessorValueTreeState& apvtsToUse,
     for (int i = 0; i < kButtonCount; ++i)
     {
         const auto& info = kButtons[i];
-        auto* button = buttons.add (std::make_unique<ModeButton> (info.name, info.accent));
-        button->setTooltip (juce::String::fromUTF8 (info.tooltip));
-        button->onClick = [this, value = info.parameterValue]
+        const auto& choice = Tolvin::choiceOf (info.mode);
+        const auto title = Tolvin::textOf (choice.name);
+        auto* button = buttons.add (std::make_unique<ModeButton> (title.toUpperCase(), info.accent));
+        button->setTooltip (Tolvin::textOf (choice.tooltip));
+        button->onClick = [this, value = static_cast<float> (info.mode)]
         { modeSlider.setValue (value, juce::sendNotificationSync); };
         addAndMakeVisible (button);
-        button->setTitle (info.title);
+        button->setTitle (title);
         button->setToggleable (true);
         button->setRadioGroupId (kModeRadioGroupId);
         button->setToggleState (i == selectedIndex, juce::dontSendNotification);
@@ -275,8 +269,7 @@ int TolvinModeCard::readSelectedIndex() const
     if (value == nullptr)
         return selectedIndex;
 
-    // Anything at or below the Tape index lights TAPE; the rest is Vinyl.
-    return juce::roundToInt (value->load()) <= Tolvin::ModeIndex::tape ? kTapeButton : kVinylButton;
+    return Tolvin::modeFromValue (value->load()) == Tolvin::DriftMode::tape ? kTapeButton : kVinylButton;
 }
 
 //==============================================================================
@@ -369,8 +362,9 @@ void TolvinModeCard::paint (juce::Graphics& g)
 
     g.setFont (Fonts::get().medium (kCaptionFontHeight).withExtraKerningFactor (kCaptionKerning));
     g.setColour (PellithPalette::faceplateLabel);
-    g.drawText ("MODE", kCaptionInset, kCaptionTop, std::max (0, w - 2 * kCaptionInset),
-                std::min (std::max (0, h - kCaptionTop), kCaptionHeight), juce::Justification::centred, true);
+    g.drawText (Tolvin::nameOf (Tolvin::ParamIndex::mode).toUpperCase(), kCaptionInset, kCaptionTop,
+                std::max (0, w - 2 * kCaptionInset), std::min (std::max (0, h - kCaptionTop), kCaptionHeight),
+                juce::Justification::centred, true);
 
     if (buttons.isEmpty())
         return;

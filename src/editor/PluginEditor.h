@@ -98,7 +98,7 @@ public:
         TolvinParameterCard driftCard;
         juce::OwnedArray<TolvinCompactCard> compactCards; // Speed, Flutter, Width, Mix
         TolvinModeCard modeCard;
-        juce::ToggleButton bypassButton{ "Bypass" };
+        juce::ToggleButton bypassButton{ Tolvin::nameOf (Tolvin::ParamIndex::bypass) };
         std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
         std::atomic<float>* bypassValue =
             nullptr; // the parameter's raw value; written by host and audio side

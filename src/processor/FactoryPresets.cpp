@@ -1,5 +1,7 @@
 #include "processor/FactoryPresets.h"
 
+#include <algorithm>
+
 namespace Tolvin
 {
 const std::array<FactoryPreset, kNumFactoryPresets>& tolvinPresets()
@@ -14,6 +16,8 @@ const std::array<FactoryPreset, kNumFactoryPresets>& tolvinPresets()
         { "Broken Transmission", { 85.0f, DriftMode::vinyl, 1.2f, 70.0f, 65.0f, 100.0f, false } },
     } };
     static_assert (presets[0].settings == DriftParams{}, "preset 0 is the defaults");
+    static_assert (std::ranges::none_of (presets, [] (const auto& p) { return p.settings.bypass; }),
+                   "a preset never bypasses");
     return presets;
 }
 }

@@ -6,19 +6,14 @@ namespace
 {
     constexpr int kParameterVersion = 1;
 
-    juce::String text (std::string_view s)
-    {
-        return juce::String::fromUTF8 (s.data(), static_cast<int> (s.size()));
-    }
-
     std::unique_ptr<juce::RangedAudioParameter> makeContinuous (const ParamSpec& spec)
     {
         const auto decimals = spec.decimals;
         return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID{ text (spec.id), kParameterVersion }, text (spec.name),
+            juce::ParameterID{ textOf (spec.id), kParameterVersion }, textOf (spec.name),
             juce::NormalisableRange<float> (spec.min, spec.max, spec.step, spec.skew), spec.defaultValue,
             juce::AudioParameterFloatAttributes()
-                .withLabel (text (spec.label))
+                .withLabel (textOf (spec.label))
                 .withStringFromValueFunction ([decimals] (float v, int)
                                               { return juce::String (v, decimals); }));
     }
@@ -26,17 +21,17 @@ namespace
     std::unique_ptr<juce::RangedAudioParameter> makeChoice (const ParamSpec& spec)
     {
         juce::StringArray choices;
-        for (auto choice : kModeChoices)
-            choices.add (text (choice));
+        for (const auto& choice : kModeChoices)
+            choices.add (textOf (choice.name));
         return std::make_unique<juce::AudioParameterChoice> (
-            juce::ParameterID{ text (spec.id), kParameterVersion }, text (spec.name), choices,
+            juce::ParameterID{ textOf (spec.id), kParameterVersion }, textOf (spec.name), choices,
             static_cast<int> (spec.defaultValue));
     }
 
     std::unique_ptr<juce::RangedAudioParameter> makeToggle (const ParamSpec& spec)
     {
         return std::make_unique<juce::AudioParameterBool> (
-            juce::ParameterID{ text (spec.id), kParameterVersion }, text (spec.name),
+            juce::ParameterID{ textOf (spec.id), kParameterVersion }, textOf (spec.name),
             isOn (spec.defaultValue));
     }
 
@@ -56,19 +51,24 @@ namespace
     }
 }
 
+juce::String textOf (std::string_view utf8)
+{
+    return juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
+}
+
 juce::String idOf (ParamIndex index)
 {
-    return text (specOf (index).id);
+    return textOf (specOf (index).id);
 }
 
 juce::String nameOf (ParamIndex index)
 {
-    return text (specOf (index).name);
+    return textOf (specOf (index).name);
 }
 
 juce::String tooltipOf (ParamIndex index)
 {
-    return text (specOf (index).tooltip);
+    return textOf (specOf (index).tooltip);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -85,7 +85,7 @@ const juce::StringArray& allParameterIDs()
     {
         juce::StringArray all;
         for (const auto& spec : kParameters)
-            all.add (text (spec.id));
+            all.add (textOf (spec.id));
         return all;
     }();
     return ids;

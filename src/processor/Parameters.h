@@ -9,6 +9,7 @@
 namespace Tolvin
 {
 // The table's texts as the framework's strings.
+juce::String textOf (std::string_view utf8);
 juce::String idOf (ParamIndex index);
 juce::String nameOf (ParamIndex index);
 juce::String tooltipOf (ParamIndex index);

@@ -8,8 +8,8 @@ namespace
 {
 constexpr double kUnpreparedTailSeconds = 0.05;
 
-// A value counts as the preset's within half a step of its value text (0.05 %, 0.005 Hz, half a mode
-// index), so a recalled value that went through the normalised range and the snapping still matches.
+// A value counts as the preset's within half a step of its value text (0.05 %, 0.005 Hz; Mode by its
+// choice), so a recalled value that went through the normalised range and the snapping still matches.
 constexpr float toleranceOf (const Tolvin::ParamSpec& spec) noexcept
 {
     int scale = 1;
@@ -211,8 +211,11 @@ bool TheTolvinAudioProcessor::isCurrentPresetModified() const
     forEachSoundParameter (
         [this, &preset, &modified] (Tolvin::ParamIndex which, const Tolvin::ParamSpec& spec)
         {
-            modified = modified ||
-                       !withinTolerance (valueOf (which), spec.read (preset.settings), toleranceOf (spec));
+            // Read back through the snapshot's field, so Mode compares as the signal path rounds it.
+            auto current = preset.settings;
+            spec.feed (current, valueOf (which));
+            modified = modified || !withinTolerance (spec.read (current), spec.read (preset.settings),
+                                                     toleranceOf (spec));
         });
     return modified;
 }

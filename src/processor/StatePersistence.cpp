@@ -117,7 +117,9 @@ void TheTolvinAudioProcessor::setStateInformation (const void* data, int sizeInB
 std::unique_ptr<juce::XmlElement> Tolvin::StateDocument::read (const void* data, int sizeInBytes)
 {
     // A negative size would make the framework read until a zero byte, past the caller's buffer;
-    // malformed UTF-8 would make its string and XML classes read past the end of the text.
+    // malformed UTF-8 would make its string and XML classes read past the end of the text. The whole
+    // block is checked, even past a zero byte where the text ends: a saved state is one UTF-8 text,
+    // so such a block is damaged.
     if (data == nullptr || sizeInBytes <= 0 ||
         !OrvaneText::isValidUtf8 (static_cast<const char*> (data), static_cast<size_t> (sizeInBytes)))
         return {};

@@ -15,8 +15,8 @@ inline constexpr const char* rootTag = "TheTolvinState";
 inline constexpr const char* kindAttribute = "kind";
 inline constexpr const char* presetKind = "preset";
 
-// The document held in a block of saved bytes, or nothing when the block is refused. What is
-// refused, and why, is set out in read() in StatePersistence.cpp and checked in
-// tests/processor/StateTests.cpp.
+// The document held in a block of saved bytes, or nothing when the block is refused. The text ends at
+// the first zero byte or at the size. What is refused, and why, is set out in read() in
+// StatePersistence.cpp and checked in tests/processor/StateTests.cpp.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 }

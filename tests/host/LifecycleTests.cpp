@@ -46,7 +46,7 @@ namespace
     constexpr int kBlockSize = 512;
     constexpr int kMessageSliceMs = 10;
     constexpr int kInstanceCycles = 10; // per format, without an editor
-    // The editor starts the update check on tick kUpdateStartTicks (PluginEditor.cpp) of its
+    // The editor starts the update check on tick Faceplate::kUpdateStartTicks (PluginEditor.h) of its
     // kPollIntervalMs timer, about 1.5 s after it opens when the host delivers every tick on time;
     // hosts that deliver them on their idle calls are slower.
     constexpr int kEditorOpenMs = 1800;

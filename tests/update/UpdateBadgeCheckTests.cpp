@@ -24,7 +24,8 @@ using Editor = TheTolvinAudioProcessorEditor;
 using Faceplate = Editor::Faceplate;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartTick = 45; // kUpdateStartTicks (PluginEditor.cpp): the tick that starts the check
+constexpr int kStartTick =
+    45; // Faceplate::kUpdateStartTicks (PluginEditor.h): the tick that starts the check
 constexpr int kTicksAfterOutcome = 10;
 
 // A version newer than the build's, whatever the build's is: the next major.

@@ -17,14 +17,9 @@ namespace
     constexpr double kDbScale = 10.0; // one decimal place
     constexpr int kFloatBitDepth = 32;
 
-    juce::String text (std::string_view s)
-    {
-        return juce::String::fromUTF8 (s.data(), static_cast<int> (s.size()));
-    }
-
     juce::String modeName (Tolvin::DriftMode mode)
     {
-        return text (Tolvin::kModeChoices[static_cast<size_t> (mode)]);
+        return Tolvin::textOf (Tolvin::choiceOf (mode).name);
     }
 
     // The preset's value of each float parameter, in host order.
@@ -49,9 +44,11 @@ namespace
                         << modeName (p.settings.mode).paddedRight (' ', kModeColumn);
             juce::StringArray values;
             forEachFloatValue (p,
-                               [&values] (const Tolvin::ParamSpec& spec, float value) {
-                                   values.add (text (spec.name) + " " + juce::String (value, spec.decimals) +
-                                               " " + text (spec.label));
+                               [&values] (const Tolvin::ParamSpec& spec, float value)
+                               {
+                                   values.add (Tolvin::textOf (spec.name) + " " +
+                                               juce::String (value, spec.decimals) + " " +
+                                               Tolvin::textOf (spec.label));
                                });
             console.out << "  " << values.joinIntoString (", ") << "\n";
         }
@@ -64,7 +61,7 @@ namespace
         console.out << "index\tname\tmode";
         for (const auto& spec : Tolvin::kParameters)
             if (spec.kind == Tolvin::ParamKind::continuous)
-                console.out << '\t' << text (spec.id);
+                console.out << '\t' << Tolvin::textOf (spec.id);
         console.out << '\n';
 
         const auto& presets = Tolvin::tolvinPresets();

@@ -236,7 +236,7 @@ namespace
                 settings.add (valueText (*parameter, value));
             else if (id == Tolvin::ParamIDs::bypass)
             {
-                if (value >= 0.5f)
+                if (Tolvin::isOn (value))
                     settings.add ("Bypassed");
             }
             else

@@ -40,7 +40,8 @@ endif ()
 add_library (tolvin_hosting STATIC "${TOLVIN_HOST_DIR}/HostSupport.cpp")
 tolvin_our_sources ("${TOLVIN_HOST_DIR}/HostSupport.cpp")
 tolvin_system_juce (tolvin_hosting)
-target_compile_definitions (tolvin_hosting PUBLIC ${TOLVIN_HOSTING_DEFINITIONS})
+# Private: consumers take every definition through tolvin_link_hosting.
+target_compile_definitions (tolvin_hosting PRIVATE ${TOLVIN_HOSTING_DEFINITIONS})
 target_include_directories (tolvin_hosting PUBLIC "${TOLVIN_HOST_DIR}")
 # HostSupport reports a plug-in that does not load as a test failure.
 target_link_libraries (tolvin_hosting
@@ -51,7 +52,7 @@ tolvin_link_image_libraries (tolvin_hosting)
 # An executable that hosts: the hosting library's includes and definitions, without compiling the
 # framework's module sources a second time, and the plug-ins built before it runs.
 function (tolvin_link_hosting target)
-    target_link_libraries (${target} PRIVATE tolvin_hosting)
+    target_link_libraries (${target} PRIVATE tolvin_hosting juce::juce_recommended_config_flags)
     target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:tolvin_hosting,INCLUDE_DIRECTORIES>)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:tolvin_hosting,COMPILE_DEFINITIONS>)
     tolvin_system_juce (${target})

@@ -231,8 +231,21 @@ void TolvinAboutOverlay::resized()
     panelBounds = { (w - kPanelWidth) / 2, (h - kPanelHeight) / 2, kPanelWidth, kPanelHeight };
     closeButton.setBounds (kCloseButtonInPanel + panelBounds.getPosition());
 
-    // Indexed by Link.
-    juce::Button* const links[] = { nullptr, &websiteLink, &productPageLink, &emailLink };
+    const auto buttonFor = [this] (Link link) -> juce::Button*
+    {
+        switch (link)
+        {
+            case Link::website:
+                return &websiteLink;
+            case Link::productPage:
+                return &productPageLink;
+            case Link::email:
+                return &emailLink;
+            case Link::none:
+                break;
+        }
+        return nullptr;
+    };
 
     auto area = innerArea (panelBounds);
     for (const auto& row : kPaintRows)
@@ -242,7 +255,7 @@ void TolvinAboutOverlay::resized()
         if (row.line == Line::belowRow)
             area.removeFromTop (kLineThickness);
 
-        if (auto* link = links[static_cast<size_t> (row.link)])
+        if (auto* link = buttonFor (row.link))
             link->setBounds (r);
     }
 

@@ -85,7 +85,7 @@ packages=(
     fonts-manrope                # stand-in typeface embedded when the house fonts are absent
     fonts-dejavu-core            # the platform's default sans and monospaced faces
     xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
-    xdotool                      # keys and clicks for a host's own menus (jalv.gtk3)
+    xdotool python3              # keys and clicks for a host's own menus (jalv.gtk3), the Standalone's keys
     lilv-utils sordi lv2-dev jalv jackd2 sox
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
     dpkg-dev file desktop-file-utils help2man lintian   # packaging (the renderer's manual page) and its check

@@ -2,6 +2,7 @@
 
 #include "controls/PollInterval.h"
 #include "style/Fonts.h"
+#include "style/PellithLookAndFeel.h"
 #include "style/PellithPalette.h"
 
 namespace
@@ -70,6 +71,9 @@ TolvinKnobCard::TolvinKnobCard (juce::AudioProcessorValueTreeState& apvts, Confi
         touch();
     };
     knob.onValueChange = [this] { touch(); };
+    knob.valueText = [this] { return formatTransientValue (knob, unitLabel, bipolar); };
+    knob.onReturnKey = [this] { openValueEditor (true); };
+    knob.onFocusRingChange = [this] { repaint(); };
 
     addAndMakeVisible (knob);
     knob.setTitle (config.label);
@@ -140,6 +144,12 @@ void TolvinKnobCard::paint (juce::Graphics& g)
                 juce::Justification::centred, true);
 }
 
+void TolvinKnobCard::paintOverChildren (juce::Graphics& g)
+{
+    if (knob.isShowingFocusRing())
+        PellithLookAndFeel::drawFocusRing (g, getLocalBounds().toFloat());
+}
+
 void TolvinKnobCard::resized()
 {
     knob.setBounds (getKnobBounds());
@@ -160,11 +170,12 @@ juce::Rectangle<int> TolvinKnobCard::getValueEditorBounds() const
 void TolvinKnobCard::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu() && valueEditor == nullptr)
-        openValueEditor();
+        openValueEditor (false);
 }
 
-void TolvinKnobCard::openValueEditor()
+void TolvinKnobCard::openValueEditor (bool fromKeyboard)
 {
+    editorFromKeyboard = fromKeyboard;
     valueEditor = std::make_unique<juce::TextEditor> (juce::String());
     auto& editor = *valueEditor;
 
@@ -180,8 +191,8 @@ void TolvinKnobCard::openValueEditor()
     editor.setText (knob.getTextFromValue (knob.getValue()), false);
     editor.setSelectAllWhenFocused (true);
 
-    editor.onReturnKey = [this] { closeValueEditor (true); };
-    editor.onEscapeKey = [this] { closeValueEditor (false); };
+    editor.onReturnKey = [this] { closeValueEditor (true, true); };
+    editor.onEscapeKey = [this] { closeValueEditor (false, true); };
     editor.onFocusLost = [this]
     {
         // Later, so that a click elsewhere finishes first; the card may be gone by then.
@@ -189,7 +200,7 @@ void TolvinKnobCard::openValueEditor()
             [safeThis = juce::Component::SafePointer<TolvinKnobCard> (this)]
             {
                 if (safeThis != nullptr)
-                    safeThis->closeValueEditor (true);
+                    safeThis->closeValueEditor (true, false);
             });
     };
 
@@ -200,7 +211,7 @@ void TolvinKnobCard::openValueEditor()
     repaint();
 }
 
-void TolvinKnobCard::closeValueEditor (bool commit)
+void TolvinKnobCard::closeValueEditor (bool commit, bool returnFocus)
 {
     if (valueEditor == nullptr)
         return;
@@ -210,7 +221,9 @@ void TolvinKnobCard::closeValueEditor (bool commit)
 
     // The attachment's conversion reads the leading number; the knob keeps it in range and on step.
     if (commit && text.isNotEmpty())
-        knob.setValue (knob.getValueFromText (text), juce::sendNotificationSync);
+        knob.setValueAsGesture (knob.getValueFromText (text));
 
+    if (returnFocus && editorFromKeyboard)
+        knob.grabKeyboardFocus();
     touch();
 }

@@ -3,6 +3,8 @@
 // for typing an exact value. The cards differ only in their proportions. Message thread only.
 #pragma once
 
+#include "controls/TolvinKnob.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,6 +31,7 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     // Every Tolvin::kPollIntervalMs: holds the read-out while the card is in use, then fades it.
@@ -36,6 +39,9 @@ public:
 
     // Opacity of the value read-out, 0 (hidden) to 1.
     float getReadoutAlpha() const noexcept { return transientAlpha; }
+
+    TolvinKnob& getKnob() noexcept { return knob; }
+    bool isShowingValueEditor() const noexcept { return valueEditor != nullptr; }
 
 protected:
     // Sizes that differ between the two cards, in pixels (font sizes are heights).
@@ -53,19 +59,21 @@ protected:
     virtual juce::Rectangle<int> getKnobBounds() const = 0;
 
 private:
-    void openValueEditor();
-    void closeValueEditor (bool commit);
+    // Opened from the keyboard, the editor gives focus back to the knob when Return or Escape closes it.
+    void openValueEditor (bool fromKeyboard);
+    void closeValueEditor (bool commit, bool returnFocus);
     void touch();
     juce::Rectangle<int> getValueEditorBounds() const;
 
     Config config;
     const Metrics metrics;
-    juce::Slider knob;
+    TolvinKnob knob;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     std::unique_ptr<juce::TextEditor> valueEditor;
     juce::String unitLabel;
     bool bipolar = false;
     bool dragging = false;
+    bool editorFromKeyboard = false;
     float transientAlpha = 0.0f;
     int holdTicks = 0;
 

@@ -248,6 +248,7 @@ TolvinModeCard::TolvinModeCard (juce::AudioProcessorValueTreeState& apvtsToUse,
         const auto title = Tolvin::textOf (choice.name);
         auto* button = buttons.add (std::make_unique<ModeButton> (title.toUpperCase(), info.accent));
         button->setTooltip (Tolvin::textOf (choice.tooltip));
+        button->setDescription (Tolvin::textOf (choice.tooltip));
         button->onClick = [this, value = static_cast<float> (info.mode)]
         { modeSlider.setValue (value, juce::sendNotificationSync); };
         addAndMakeVisible (button);
@@ -261,6 +262,29 @@ TolvinModeCard::TolvinModeCard (juce::AudioProcessorValueTreeState& apvtsToUse,
 }
 
 TolvinModeCard::~TolvinModeCard() = default;
+
+bool TolvinModeCard::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown() || buttons.size() != kButtonCount)
+        return false;
+
+    int target = -1;
+    if (key.isKeyCode (juce::KeyPress::leftKey))
+        target = kVinylButton;
+    else if (key.isKeyCode (juce::KeyPress::rightKey))
+        target = kTapeButton;
+    if (target < 0)
+        return false;
+
+    const auto value = static_cast<double> (kButtons[target].mode);
+    if (modeSlider.getValue() != value)
+    {
+        const juce::Slider::ScopedDragNotification gesture (modeSlider);
+        modeSlider.setValue (value, juce::sendNotificationSync);
+    }
+    buttons[target]->grabKeyboardFocus();
+    return true;
+}
 
 int TolvinModeCard::readSelectedIndex() const
 {

@@ -42,6 +42,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // While either button has focus: Left selects Vinyl and Right Tape, as one change gesture, and
+    // focus follows the selection.
+    bool keyPressed (const juce::KeyPress&) override;
+
     // Every Tolvin::kPollIntervalMs: follows the parameter and moves the buttons' levels toward their
     // targets.
     void timerCallback() override;

@@ -45,6 +45,7 @@ constexpr juce::uint8 kVeilAlpha = 0x8C; // 55 % black over everything while byp
 
 const juce::String kBrandTitle{ "THE TOLVIN." };
 const juce::String kAboutText{ "About The Tolvin" }; // the about button's tooltip and title
+const juce::String kAboutDescription{ "Shows the version, the maker and the support addresses." };
 // The about button covers the logo with this margin left and right, and above and below.
 constexpr int kAboutMarginX = 6;
 constexpr int kAboutMarginY = 4;
@@ -68,6 +69,22 @@ TolvinKnobCard::Config cardConfig (Tolvin::ParamIndex index)
 constexpr Tolvin::ParamIndex kCompactCardParameters[] = {
     Tolvin::ParamIndex::speed, Tolvin::ParamIndex::flutter, Tolvin::ParamIndex::width, Tolvin::ParamIndex::mix
 };
+
+// A focus ring shows while `control` has keyboard focus that no mouse press on it gave, and hides
+// after a press until focus leaves and comes back. True when it came or went.
+bool followFocusRing (const juce::Component& control, bool& focusFromMouse, bool& ringVisible)
+{
+    bool ring = false;
+    if (juce::Component::getCurrentlyFocusedComponent() == &control)
+        ring = !focusFromMouse;
+    else
+        focusFromMouse = false;
+
+    if (ring == ringVisible)
+        return false;
+    ringVisible = ring;
+    return true;
+}
 
 bool isOn (const std::atomic<float>* value) noexcept
 {
@@ -132,6 +149,7 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
     bypassButton.setTooltip (Tolvin::tooltipOf (Tolvin::ParamIndex::bypass));
     bypassButton.getProperties().set (PellithLookAndFeel::bypassStyleProperty, true);
     bypassButton.setTitle (Tolvin::nameOf (Tolvin::ParamIndex::bypass));
+    bypassButton.setDescription (Tolvin::tooltipOf (Tolvin::ParamIndex::bypass));
     addAndMakeVisible (bypassButton);
     bypassButton.addMouseListener (&bypassFocusListener, false);
     bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
@@ -156,6 +174,7 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
     InvisibleTarget::makeInvisible (aboutButton);
     aboutButton.setTooltip (kAboutText);
     aboutButton.setTitle (kAboutText);
+    aboutButton.setDescription (kAboutDescription);
     aboutButton.onClick = [this]
     {
         aboutOverlay.setVisible (true);
@@ -163,8 +182,12 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
     };
     addAndMakeVisible (aboutButton);
 
+    aboutButton.addMouseListener (&aboutFocusListener, false);
+
     aboutOverlay.onClose = [this] { aboutOverlay.setVisible (false); };
     addChildComponent (aboutOverlay);
+
+    setFocusOrder();
 
     startTimer (Tolvin::kPollIntervalMs);
 }
@@ -174,6 +197,20 @@ TheTolvinAudioProcessorEditor::Faceplate::~Faceplate()
     stopTimer();
     updateBadge.setLookAndFeel (nullptr);
     bypassButton.removeMouseListener (&bypassFocusListener);
+    aboutButton.removeMouseListener (&aboutFocusListener);
+}
+
+void TheTolvinAudioProcessorEditor::Faceplate::setFocusOrder()
+{
+    // The header, the strip (and the badge beside it when shown), the knobs column by column (left,
+    // centre, right), then the mode card.
+    const std::initializer_list<juce::Component*> order{
+        &aboutButton,    &bypassButton, &presetStrip,    &updateBadge,    compactCards[0],
+        compactCards[1], &driftCard,    compactCards[2], compactCards[3], &modeCard,
+    };
+    int position = 1; // 0 means no place of its own
+    for (auto* component : order)
+        component->setExplicitFocusOrder (position++);
 }
 
 void TheTolvinAudioProcessorEditor::Faceplate::resized()
@@ -232,6 +269,8 @@ void TheTolvinAudioProcessorEditor::Faceplate::paintOverChildren (juce::Graphics
     {
         PellithLookAndFeel::drawFocusRing (g, bypassButton.getBounds().toFloat());
     }
+    if (aboutFocusRingVisible)
+        PellithLookAndFeel::drawFocusRing (g, aboutButton.getBounds().toFloat());
 
     // The veil lies over every child, so the whole faceplate reads as inactive.
     if (bypassed)
@@ -251,17 +290,11 @@ void TheTolvinAudioProcessorEditor::Faceplate::timerCallback()
         repaint();
     }
 
-    bool ring = false;
-    if (juce::Component::getCurrentlyFocusedComponent() == &bypassButton)
-        ring = !bypassFocusFromMouse;
-    else
-        bypassFocusFromMouse = false;
-
-    if (ring != bypassFocusRingVisible)
-    {
-        bypassFocusRingVisible = ring;
+    const auto bypassRingChanged =
+        followFocusRing (bypassButton, bypassFocusFromMouse, bypassFocusRingVisible);
+    const auto aboutRingChanged = followFocusRing (aboutButton, aboutFocusFromMouse, aboutFocusRingVisible);
+    if (bypassRingChanged || aboutRingChanged)
         repaint();
-    }
 
     presetStrip.refreshIfNeeded();
     updateUpdateCheck();

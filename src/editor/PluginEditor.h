@@ -54,6 +54,9 @@ public:
         // soon as the check reports a newer version. Never hides it again.
         void updateUpdateCheck();
 
+        // Tab order, from the header down (README).
+        void setFocusOrder();
+
         juce::ToggleButton& getBypassButton() noexcept { return bypassButton; }
         Tolvin::TolvinPresetStrip& getPresetStrip() noexcept { return presetStrip; }
         juce::Component* getBrandHeader() noexcept { return brandHeader.get(); }
@@ -62,6 +65,10 @@ public:
         juce::TextButton& getUpdateBadge() noexcept { return updateBadge; }
         bool isShowingBypassVeil() const noexcept { return bypassed; }
         bool isShowingBypassFocusRing() const noexcept { return bypassFocusRingVisible; }
+        bool isShowingAboutFocusRing() const noexcept { return aboutFocusRingVisible; }
+        TolvinKnobCard& getDriftCard() noexcept { return driftCard; }
+        TolvinKnobCard& getCompactCard (int index) noexcept { return *compactCards[index]; }
+        TolvinModeCard& getModeCard() noexcept { return modeCard; }
 
     private:
         // Notes mouse presses on the bypass switch, so focus taken by a click draws no ring.
@@ -106,6 +113,11 @@ public:
         bool bypassFocusRingVisible = false;
         bool bypassFocusFromMouse = false;
         BypassFocusMouseListener bypassFocusListener{ bypassFocusFromMouse };
+        // The about button is drawn invisible, so keyboard focus on it would show nothing: it gets the
+        // switch's ring around the logo, by the switch's rule.
+        bool aboutFocusRingVisible = false;
+        bool aboutFocusFromMouse = false;
+        BypassFocusMouseListener aboutFocusListener{ aboutFocusFromMouse };
         Tolvin::TolvinPresetStrip presetStrip;
         juce::TextButton aboutButton;                               // invisible, over the logo
         Tolvin::TolvinAboutOverlay aboutOverlay{ tooltipsEnabled }; // hidden until the logo is clicked

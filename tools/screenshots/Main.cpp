@@ -24,6 +24,7 @@ constexpr int kReadoutTicks = 3;      // a read-out still at full strength
 constexpr float kEditedWidth = 80.0f; // percent
 constexpr int kUpdateWaitMs = 10000;  // far past the check's own time-outs
 constexpr int kUpdatePollMs = 10;
+constexpr int kFocusShotMargin = 8; // faceplate pixels around the knob column
 
 // Every timer of the editor's components fires, as they would while the editor is open.
 void tick (juce::Component& component, int times)
@@ -92,6 +93,29 @@ bool shootBypassed (const juce::File& dir)
     editor.getFaceplate().getBypassButton().setToggleState (true, juce::sendNotificationSync);
     tick (editor, 1);
     return writePng (editor, dir.getChildFile ("editor-bypassed.png"));
+}
+
+// The left column of knobs with Flutter focused from the keyboard and Speed not, at 1x and 2x.
+bool shootKnobFocus (const juce::File& dir)
+{
+    TheTolvinAudioProcessor processor;
+    TheTolvinAudioProcessorEditor editor (processor);
+    TolvinTest::ensureADisplay();
+    TolvinTest::HeadlessWindow window (editor); // keyboard focus needs a window
+    tick (editor, kSettleTicks);
+    auto& faceplate = editor.getFaceplate();
+    faceplate.getCompactCard (1).getKnob().grabKeyboardFocus();
+    tick (editor, 1);
+
+    const auto column =
+        faceplate.getCompactCard (0).getBounds().getUnion (faceplate.getCompactCard (1).getBounds());
+    const auto area = column.expanded (kFocusShotMargin);
+    bool ok = true;
+    for (const auto scale : { 1, 2 })
+        ok = writePng (faceplate.createComponentSnapshot (area, true, static_cast<float> (scale)),
+                       dir.getChildFile ("knob-focus-" + juce::String (scale) + "x.png")) &&
+             ok;
+    return ok;
 }
 
 bool shootModifiedPreset (const juce::File& dir)
@@ -248,6 +272,7 @@ int main (int argc, char** argv)
         ok = shootAtSize (dir, size) && ok;
     ok = shootBypassed (dir) && ok;
     ok = shootModifiedPreset (dir) && ok;
+    ok = shootKnobFocus (dir) && ok;
     ok = shootPresetMenu (dir) && ok;
     ok = shootAboutOverlay (dir) && ok;
     ok = shootUpdateBadge (dir) && ok;

@@ -25,7 +25,7 @@ std::optional<double> valueForKey (TolvinKnob& knob, const juce::KeyPress& key)
         return knob.getMinimum();
     if (code == Key::endKey)
         return knob.getMaximum();
-    if (code == Key::deleteKey || code == Key::backspaceKey)
+    if ((code == Key::deleteKey || code == Key::backspaceKey) && knob.isDoubleClickReturnEnabled())
         return knob.getDoubleClickReturnValue();
     return std::nullopt;
 }
@@ -120,7 +120,9 @@ bool TolvinKnob::keyPressed (const juce::KeyPress& key)
     if (!value)
         return false;
 
-    setValueAsGesture (*value);
+    // A key at the end it moves toward changes nothing, so the host hears of nothing.
+    if (*value != getValue())
+        setValueAsGesture (*value);
     return true;
 }
 

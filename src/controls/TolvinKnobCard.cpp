@@ -74,6 +74,7 @@ TolvinKnobCard::TolvinKnobCard (juce::AudioProcessorValueTreeState& apvts, Confi
     knob.valueText = [this] { return formatTransientValue (knob, unitLabel, bipolar); };
     knob.onReturnKey = [this] { openValueEditor (true); };
     knob.onFocusRingChange = [this] { repaint(); };
+    setMouseClickGrabsKeyboardFocus (false); // nor does a click beside the knob, on the card
 
     addAndMakeVisible (knob);
     knob.setTitle (config.label);
@@ -217,6 +218,9 @@ void TolvinKnobCard::closeValueEditor (bool commit, bool returnFocus)
         return;
 
     const auto text = valueEditor->getText();
+    // Removing a focused child would hand focus to the knob; an editor the mouse opened leaves none.
+    if (!(returnFocus && editorFromKeyboard) && valueEditor->hasKeyboardFocus (false))
+        valueEditor->giveAwayKeyboardFocus();
     valueEditor.reset();
 
     // The attachment's conversion reads the leading number; the knob keeps it in range and on step.

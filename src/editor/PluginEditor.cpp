@@ -183,6 +183,7 @@ TheTolvinAudioProcessorEditor::Faceplate::Faceplate (TheTolvinAudioProcessor& p)
     addAndMakeVisible (aboutButton);
 
     aboutButton.addMouseListener (&aboutFocusListener, false);
+    aboutButton.onFocus = [this] (bool byMouseClick) { aboutFocusFromMouse = byMouseClick; };
 
     aboutOverlay.onClose = [this] { aboutOverlay.setVisible (false); };
     addChildComponent (aboutOverlay);

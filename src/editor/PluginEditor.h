@@ -119,7 +119,21 @@ public:
         bool aboutFocusFromMouse = false;
         BypassFocusMouseListener aboutFocusListener{ aboutFocusFromMouse };
         Tolvin::TolvinPresetStrip presetStrip;
-        juce::TextButton aboutButton;                               // invisible, over the logo
+        // Invisible, over the logo. A click beside every control gives it focus, so it reports focus a
+        // click gave it, which draws no ring.
+        class AboutButton final : public juce::TextButton
+        {
+        public:
+            std::function<void (bool byMouseClick)> onFocus;
+
+            void focusGained (FocusChangeType cause) override
+            {
+                if (onFocus)
+                    onFocus (cause == focusChangedByMouseClick);
+                juce::TextButton::focusGained (cause);
+            }
+        };
+        AboutButton aboutButton;
         Tolvin::TolvinAboutOverlay aboutOverlay{ tooltipsEnabled }; // hidden until the logo is clicked
 
     public:

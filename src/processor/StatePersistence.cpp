@@ -28,11 +28,30 @@ bool presetDocumentLeaves (const juce::String& id)
 // after the start of the text, and on comments there (both found by fuzzing). The documents this
 // processor writes hold none of these, nor any other "<!" markup, so a text holding one is refused
 // before it is parsed, wherever it stands.
+// A hexadecimal character reference ("&#x41;") whose digits are not closed by ';': when the text ends
+// there, the framework's XML reader steps past its end. The documents this plug-in writes hold none.
+bool hasUnclosedHexReference (const juce::String& text)
+{
+    for (auto at = text.indexOf ("&#"); at >= 0; at = text.indexOf (at + 1, "&#"))
+    {
+        auto next = text.getCharPointer() + (at + 2);
+        if (*next != 'x' && *next != 'X')
+            continue;
+        ++next;
+        while (juce::CharacterFunctions::getHexDigitValue (*next) >= 0)
+            ++next;
+        if (*next != ';')
+            return true;
+    }
+    return false;
+}
+
 bool hasMarkupTheReaderMishandles (const juce::String& text)
 {
     const auto body = text.trimStart();
     const auto afterDeclaration = body.startsWith ("<?xml") ? body.indexOf ("?>") : 0;
-    return afterDeclaration < 0 || body.indexOf (afterDeclaration, "<?") >= 0 || body.contains ("<!");
+    return afterDeclaration < 0 || body.indexOf (afterDeclaration, "<?") >= 0 || body.contains ("<!") ||
+           hasUnclosedHexReference (body);
 }
 
 // The last usable "PARAM" entry for the ID wins; the default stands in when there is none.

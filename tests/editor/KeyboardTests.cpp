@@ -174,9 +174,11 @@ TEST_F (KeyboardFixture, AKnobsRingShowsOnKeyboardFocusOnlyAsTheSwitchsDoes)
     };
     const auto withoutRing = ringPixel();
 
-    // A click moves the knob as it always did and never gives it focus.
+    // A click on the knob or beside it, on its card, never gives it focus.
     faceplate.getBypassButton().grabKeyboardFocus();
     window.clickOn (knob);
+    EXPECT_FALSE (knob.hasKeyboardFocus (false));
+    window.click (window.getLocalPoint (&card, juce::Point<int> (card.getWidth() / 2, 4)).toFloat());
     EXPECT_FALSE (knob.hasKeyboardFocus (false));
     EXPECT_FALSE (knob.isShowingFocusRing());
 
@@ -194,6 +196,45 @@ TEST_F (KeyboardFixture, AKnobsRingShowsOnKeyboardFocusOnlyAsTheSwitchsDoes)
     window.pressKey (Key (Key::tabKey, juce::ModifierKeys::shiftModifier, 0));
     EXPECT_TRUE (knob.hasKeyboardFocus (false));
     EXPECT_TRUE (knob.isShowingFocusRing());
+}
+
+TEST_F (KeyboardFixture, KeysAtTheEndTheyMoveTowardTellTheHostNothing)
+{
+    auto& card = faceplate.getCompactCard (3); // Mix, at its top by default
+    auto& parameter = parameterOf (card);
+    card.getKnob().grabKeyboardFocus();
+    for (const auto code :
+         { (int) Key::endKey, (int) Key::upKey, (int) Key::pageUpKey, (int) Key::deleteKey })
+    {
+        GestureLog log (parameter);
+        press (code);
+        EXPECT_EQ (log.events, "") << code;
+    }
+}
+
+TEST_F (KeyboardFixture, AnEditorTheMouseOpenedLeavesNoFocusBehind)
+{
+    auto& card = faceplate.getDriftCard();
+    TolvinTest::rightClick (card, card.getKnob());
+    ASSERT_TRUE (card.isShowingValueEditor());
+    press (Key::returnKey);
+    TolvinTest::runPendingMessages();
+    EXPECT_FALSE (card.isShowingValueEditor());
+    EXPECT_FALSE (card.getKnob().hasKeyboardFocus (false));
+    EXPECT_FALSE (card.getKnob().isShowingFocusRing());
+}
+
+TEST_F (KeyboardFixture, AClickOnTheBareFaceplateDrawsNoRingAroundTheLogo)
+{
+    window.click (window.getLocalPoint (&faceplate, juce::Point<int> (26, 400)).toFloat());
+    faceplate.timerCallback();
+    EXPECT_TRUE (faceplate.getAboutButton().hasKeyboardFocus (false)) << "its first control";
+    EXPECT_FALSE (faceplate.isShowingAboutFocusRing());
+
+    press (Key::tabKey);
+    window.pressKey (Key (Key::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    faceplate.timerCallback();
+    EXPECT_TRUE (faceplate.isShowingAboutFocusRing()) << "back by keyboard";
 }
 
 TEST_F (KeyboardFixture, ReturnOpensTheValueEditorAndItGivesFocusBack)

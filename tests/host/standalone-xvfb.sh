@@ -12,6 +12,7 @@ app=${!#}
 readonly kTitle="The Tolvin"
 readonly kStartSeconds=30
 readonly kQuitSeconds=5
+readonly kCloseSeconds=15 # a close saves the state first, and an emulated app is slow at it
 readonly kKeySeconds=0.3 # between keys, so each is handled before the next
 readonly kAside="26 464"  # in the window: bare faceplate below the mode card
 readonly kCloseFromRight=21 kCloseFromTop=17 # the title bar's close button
@@ -55,7 +56,8 @@ start_app()
 }
 await_orderly_exit()
 {
-    await_exit "$app_pid" "$kQuitSeconds" || { show_log; fail "the app did not quit within $kQuitSeconds s"; }
+    local seconds=$1
+    await_exit "$app_pid" "$seconds" || { show_log; fail "the app did not quit within $seconds s"; }
     local status=0
     wait "$app_pid" || status=$?
     app_pid=""
@@ -70,7 +72,7 @@ xwininfo -id "$id" | grep -E "Width|Height|Map State"
 # control, the logo's about button, as it would for a user. Then the Tab order: Bypass, the preset
 # strip, Speed, Flutter, Drift, Width, Mix and the mode card (Vinyl first). Each knob gets its own
 # keys; Right on Vinyl selects Tape.
-xdotool windowfocus --sync "$id"
+timeout 10 xdotool windowfocus --sync "$id" || fail "the app's window could not be given the keyboard"
 read -r aside_x aside_y <<<"$kAside"
 xdotool mousemove --window "$id" "$aside_x" "$aside_y" click 1
 keys()
@@ -92,7 +94,7 @@ sleep "$kKeySeconds"
 # The window's own close button, as a user closes it: the app saves its state on the way out.
 width=$(xwininfo -id "$id" | awk '/Width:/ { print $2 }')
 xdotool mousemove --window "$id" $((width - kCloseFromRight)) "$kCloseFromTop" click 1
-await_orderly_exit
+await_orderly_exit "$kCloseSeconds"
 [ -f "$settings" ] || { show_log; fail "no settings written on close ($settings)"; }
 saved=$("$state_helper" values "$settings") || fail "the saved state could not be read"
 expected="driftAmount 35
@@ -113,7 +115,7 @@ start_app quit
 # The framework quits a Standalone app on SIGINT through its normal shutdown path. SIGTERM is not
 # handled and would simply kill the process.
 kill -INT "$app_pid"
-await_orderly_exit
+await_orderly_exit "$kQuitSeconds"
 
 # An orderly shutdown writes the window position and audio set-up to the app's settings.
 [ -f "$settings" ] || { show_log; fail "no settings written on quit ($settings)"; }

@@ -132,6 +132,10 @@ TEST (State, RejectedBlocksChangeNothing)
     const std::string commentFirst = "<!-- note --><TheTolvinState presetIndex=\"2\"/>";
     const std::string cdata = "<TheTolvinState presetIndex=\"2\"><![CDATA[x]]></TheTolvinState>";
     const std::string badAfterZero = valid + std::string (1, '\0') + "\xff";
+    // Found by fuzzing: text that ends inside a hexadecimal character reference sent the framework's
+    // XML reader past its end, in an element's text and in an attribute's value alike.
+    const std::string referenceCutInText = "<TheTolvinState presetIndex=\"2\"><ins>&#x4";
+    const std::string referenceCutInValue = "<TheTolvinState presetIndex=\"&#x";
     const Case cases[] = {
         { "null", nullptr, 100 },
         { "size 0", valid.data(), 0 },
@@ -148,6 +152,9 @@ TEST (State, RejectedBlocksChangeNothing)
         { "comment before the root", commentFirst.data(), (int) commentFirst.size() },
         { "CDATA section", cdata.data(), (int) cdata.size() },
         { "invalid byte after a zero byte", badAfterZero.data(), (int) badAfterZero.size() },
+        { "character reference cut by the end", referenceCutInText.data(), (int) referenceCutInText.size() },
+        { "character reference cut in a value", referenceCutInValue.data(),
+          (int) referenceCutInValue.size() },
     };
 
     for (const auto& c : cases)

@@ -1,4 +1,5 @@
 // The signal path as the host hears it: latency, mix, width, bypass, chunking, reset.
+#include "common/ResetCases.h"
 #include "dsp/PipelineRig.h"
 
 #include <gtest/gtest.h>
@@ -342,23 +343,7 @@ TEST (Pipeline, LongBlocksEqualTheSameAudioInPreparedSizeBlocks)
 
 TEST (Pipeline, ResetReproducesTheOutputRightAfterPrepare)
 {
-    const Params cases[] = {
-        {},
-        { .amount = 100.0f,
-          .mode = DriftMode::tape,
-          .rateHz = 3.0f,
-          .flutter = 100.0f,
-          .stereo = 100.0f,
-          .mix = 40.0f },
-        { .amount = 60.0f,
-          .mode = DriftMode::vinyl,
-          .rateHz = 0.3f,
-          .flutter = 20.0f,
-          .stereo = 80.0f,
-          .mix = 100.0f,
-          .bypass = true },
-    };
-    for (const auto& params : cases)
+    for (const auto& params : TolvinTest::kResetCases)
     {
         PipelineRig rig (2, 44100.0, 300, params);
         const auto input = noise (2, 20000);

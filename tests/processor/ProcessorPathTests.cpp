@@ -3,6 +3,7 @@
 // tests/dsp/PipelineRig.h drives it, sample for sample, so the signal path's own tests hold for the
 // plug-in as it ships, with the figures they gave when they ran through the processor.
 #include "common/ProcessorRig.h"
+#include "common/ResetCases.h"
 #include "dsp/PipelineRig.h"
 
 #include <gtest/gtest.h>
@@ -196,23 +197,7 @@ TEST (ProcessorPath, BypassParameterProcessBlockBypassedOrBothSoundTheSame)
 
 TEST (ProcessorPath, ResetReproducesTheOutputRightAfterPrepare)
 {
-    const Settings cases[] = {
-        {},
-        { .amount = 100.0f,
-          .mode = DriftMode::tape,
-          .rateHz = 3.0f,
-          .flutter = 100.0f,
-          .stereo = 100.0f,
-          .mix = 40.0f },
-        { .amount = 60.0f,
-          .mode = DriftMode::vinyl,
-          .rateHz = 0.3f,
-          .flutter = 20.0f,
-          .stereo = 80.0f,
-          .mix = 100.0f,
-          .bypass = true },
-    };
-    for (const auto& s : cases)
+    for (const auto& s : TolvinTest::kResetCases)
     {
         auto p = makeProcessor (2, 44100.0, 300, s);
         const auto input = noise (2, 20000);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if TOLVIN_AVX2_PATH
+#include <immintrin.h>
+#endif
+
 namespace Tolvin
 {
 namespace
@@ -129,84 +133,54 @@ void DriftCore::delayBlock (int channel, int delaySamples, const float* in, floa
 }
 
 #if TOLVIN_VECTOR_READ
-// Four samples of readWriteBlock: the four reads first, then the four writes, which gives the same
-// results as long as no read reaches a sample written in the same four, that is, every whole delay is
-// at least smallestGroupedDelay. Returns false, having done nothing, otherwise.
-forcedinline bool DriftCore::readFour (float* samples, int& writeIndex, const float* delays,
-                                       float* io) const noexcept
-{
-    using namespace CoreDetail;
-    constexpr int kFour = readGroup;
-    static_assert (kFour == 4, "one read per lane of a four-float vector");
+#define TOLVIN_KERNEL BaselineKernel
+#define TOLVIN_KERNEL_TARGET
+#define TOLVIN_KERNEL_WIDE 0
+#include "dsp/CoreKernel.inl"
+#undef TOLVIN_KERNEL
+#undef TOLVIN_KERNEL_TARGET
+#undef TOLVIN_KERNEL_WIDE
+#endif
 
-    // The fractional arithmetic of interpolate, four lanes at once: the same operations per lane. A
-    // delay that is not finite (d − d is not 0) reads at minimumDelay, as there.
-    const Vec4 d = load (delays);
-    const Vec4 lower = splat ((float) minimumDelay), upper = splat ((float) (bufferLength - guardSamples));
-    const Vec4 clamped =
-        select ((d - d) != Vec4{}, lower, select (d < lower, lower, select (upper < d, upper, d)));
-    const Int4 whole = __builtin_convertvector(clamped, Int4);
-    if (any (whole < smallestGroupedDelay))
-        return false;
-
-    const Vec4 x = (clamped - __builtin_convertvector(whole, Vec4)) * (float) numPhases;
-    const Int4 phase = __builtin_convertvector(x, Int4);
-    const Vec4 weight = x - __builtin_convertvector(phase, Vec4);
-
-    // A weight of 0 blends the row with 0 × its neighbour, which is the row itself: no branch needed.
-    Vec4 terms[kFour];
-    for (int k = 0; k < kFour; ++k)
-        terms[k] = blendedTerms (firstTap (samples, writeIndex + k, whole[k]), phase[k], weight[k]);
-
-    const Vec4 in = load (io);
-    const Vec4 out = horizontalSums (terms[0], terms[1], terms[2], terms[3]);
-    std::memcpy (io, &out, sizeof (out));
-    // The four writes go to four slots going down; one reversed store when they neither wrap nor reach
-    // the mirrored slots.
-    const int length = bufferLength; // held apart from writeIndex, which the stores move
-    int next = writeIndex;
-    const int top = length - 1 - next;
-    if (next + kFour <= length && top - (kFour - 1) >= kMirror)
-    {
-        const Vec4 reversed{ in[3], in[2], in[1], in[0] };
-        std::memcpy (samples + top - (kFour - 1), &reversed, sizeof (reversed));
-        next += kFour;
-        if (next == length)
-            next = 0;
-    }
-    else
-    {
-        for (int k = 0; k < kFour; ++k)
-            store (samples, length, next, in[k]);
-    }
-    writeIndex = next;
-    return true;
-}
+#if TOLVIN_AVX2_PATH
+#define TOLVIN_KERNEL Avx2Kernel
+#define TOLVIN_KERNEL_TARGET TOLVIN_AVX2_TARGET
+#define TOLVIN_KERNEL_WIDE 1
+#include "dsp/CoreKernel.inl"
+#undef TOLVIN_KERNEL
+#undef TOLVIN_KERNEL_TARGET
+#undef TOLVIN_KERNEL_WIDE
 #endif
 
 void DriftCore::readWriteBlock (int channel, const float* delays, float* io, int numSamples) noexcept
 {
+#if TOLVIN_AVX2_PATH
+    if (wideReads)
+    {
+        Avx2Kernel::readWriteBlock (*this, channel, delays, io, numSamples);
+        return;
+    }
+#endif
+#if TOLVIN_VECTOR_READ
+    BaselineKernel::readWriteBlock (*this, channel, delays, io, numSamples);
+#else
     auto& ch = channels[(size_t) channel];
     float* const samples = ch.buffer.data();
     int writeIndex = ch.writeIndex;
-    constexpr int kFour = readGroup;
-    for (int i = 0; i < numSamples;)
+    for (int i = 0; i < numSamples; ++i)
     {
-#if TOLVIN_VECTOR_READ
-        if (i + kFour <= numSamples && readFour (samples, writeIndex, delays + i, io + i))
-        {
-            i += kFour;
-            continue;
-        }
-#endif
-        for (const int end = std::min (numSamples, i + kFour); i < end; ++i)
-        {
-            const float x = io[i];
-            io[i] = interpolate (samples, writeIndex, delays[i]);
-            store (samples, bufferLength, writeIndex, x);
-        }
+        const float x = io[i];
+        io[i] = interpolate (samples, writeIndex, delays[i]);
+        store (samples, bufferLength, writeIndex, x);
     }
     ch.writeIndex = writeIndex;
+#endif
+}
+
+void DriftCore::skipSilence (int channel, int numSamples) noexcept
+{
+    auto& ch = channels[(size_t) channel];
+    ch.writeIndex = (int) (((long long) ch.writeIndex + numSamples) % bufferLength);
 }
 
 void DriftCore::clear() noexcept

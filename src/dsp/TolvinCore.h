@@ -28,6 +28,15 @@
 #else
 #define TOLVIN_SSE 0
 #endif
+// On x86, the drifted read and the motion also have an AVX2 build, chosen at run time (SimdPath.h).
+#if TOLVIN_SSE && (defined(__x86_64__) || defined(__i386__))
+#define TOLVIN_AVX2_PATH 1
+// Code under this attribute is compiled for AVX2, never with FMA: the numeric contract forbids
+// contraction, and AVX2 alone has no fused instruction to contract into.
+#define TOLVIN_AVX2_TARGET __attribute__ ((target ("avx2")))
+#else
+#define TOLVIN_AVX2_PATH 0
+#endif
 
 namespace Tolvin
 {
@@ -148,6 +157,13 @@ public:
 
     void write (int channel, float sample) noexcept;
 
+    // numSamples writes of +0 to a channel that holds nothing but +0: only the write position moves.
+    void skipSilence (int channel, int numSamples) noexcept;
+
+    // The AVX2 read where the CPU has it (SimdPath::chosen); the same bits either way. Not while a
+    // block is being processed.
+    void setWideReads (bool wide) noexcept { wideReads = wide && TOLVIN_AVX2_PATH; }
+
     // Back to silence without reallocating.
     void clear() noexcept;
 
@@ -177,12 +193,18 @@ private:
     float dotWithBlend (const float* taps, int row, float weight) const noexcept;
 #if TOLVIN_VECTOR_READ
     CoreDetail::Vec4 blendedTerms (const float* taps, int row, float weight) const noexcept;
-    bool readFour (float* samples, int& writeIndex, const float* delays, float* io) const noexcept;
+    // readWriteBlock's loop, compiled once per vector path (CoreKernel.inl).
+    struct BaselineKernel;
+#if TOLVIN_AVX2_PATH
+    struct Avx2Kernel;
+#endif
 #endif
 
     std::vector<Channel> channels;
     int bufferLength = 0;
-    alignas (16) std::array<std::array<float, numTaps>, numPhases + 1> interpolationTable{};
+    bool wideReads = false;
+    // A row is a cache line, and the AVX2 read loads half of one at a time.
+    alignas (64) std::array<std::array<float, numTaps>, numPhases + 1> interpolationTable{};
 };
 
 //==============================================================================

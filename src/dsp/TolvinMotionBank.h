@@ -113,8 +113,9 @@ struct LaneSet
 // when activeB; Vinyl never reads or changes the speed lane. `increments` holds one entry per sample,
 // or one for the whole batch when `steady`.
 template<bool steady>
-void advance (std::array<MotionChannelState, 4>& states, bool activeB, const Increments* increments,
-              size_t count, Lanes* cycleOut, Lanes* wanderOut, Lanes* flutterOut) noexcept
+forcedinline void advance (std::array<MotionChannelState, 4>& states, bool activeB,
+                           const Increments* increments, size_t count, Lanes* cycleOut, Lanes* wanderOut,
+                           Lanes* flutterOut) noexcept
 {
     using namespace Detail;
     const Mask4 all = activeB ? Mask4{ -1, -1, -1, -1 } : Mask4{ -1, 0, -1, 0 };

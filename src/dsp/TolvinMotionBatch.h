@@ -41,7 +41,6 @@ struct MotionBatch
     Row amount, rate, flutter, width, blend, excursion;
     std::array<DriftEngine::Increments, size> increments; // only while the rate ramps
     TermRow cycle, wander, flutterLane;
-    TermRow sines; // each Tape wobble's sine, and the Vinyl wobble (the same for both streams)
     Row delays[2]; // stream A, then stream B (the second channel)
 
     // A whole row of one value.
@@ -54,13 +53,13 @@ struct MotionBatch
     // Every generator that could be heard later advances count samples, filling the term rows. With
     // steady set, increments points to one value for the whole batch; otherwise to one per sample.
     // Without streamB (a mono pipeline, which never hears stream B until a reseed) stream B's
-    // generators are left alone.
+    // generators are left alone. With wide, the AVX2 build (SimdPath): the same bits.
     void advanceGenerators (Generators& generators, int count, const DriftEngine::Increments* increments,
-                            bool steady, bool streamB) noexcept;
+                            bool steady, bool streamB, bool wide) noexcept;
 
     // The delay rows from the term rows: the sines (a character nothing hears is left out), the two
     // streams' motion blended as the chunk needs, and the second stream moved only with secondMoves.
-    void formMotion (int count, float baseDelaySamples, bool formTape, bool formVinyl, bool secondMoves,
-                     Blend blendNeeded) noexcept;
+    void formMotion (int count, float baseDelaySamples, bool secondMoves, Blend blendNeeded,
+                     bool wide) noexcept;
 };
 }

@@ -1,10 +1,13 @@
 #include "dsp/TolvinPipeline.h"
 
 #include "common/JuceCompat.h"
+#include "dsp/SimdPath.h"
 #include "dsp/TolvinMotionBatch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -51,6 +54,22 @@ namespace
         return std::isnan (value) ? lower : juce::jlimit (lower, upper, value);
     }
 
+    // How many of the chunk's last samples are +0 in every channel (a −0 is not silence here: it
+    // would change the sign of zeros the lines give back).
+    int silentSamplesAtEnd (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
+    {
+        int tail = numSamples;
+        for (int c = 0; c < channels && tail > 0; ++c)
+        {
+            const float* x = buffer.getReadPointer (c);
+            int run = 0;
+            while (run < tail && std::bit_cast<std::uint32_t> (x[numSamples - 1 - run]) == 0)
+                ++run;
+            tail = run;
+        }
+        return tail;
+    }
+
     float unitFor (bool on) noexcept
     {
         return on ? 1.0f : 0.0f;
@@ -81,6 +100,8 @@ void DriftPipeline::prepare (double newSampleRate, int maximumBlockSize, int new
 
     const float maxDelay = maxExcursionSamples + baseDelaySamples;
     driftCore.prepare (sampleRate, maxDelay, numChannels);
+    wide = SimdPath::chosen() == SimdPath::Path::avx2;
+    driftCore.setWideReads (wide);
     reseedMotion();
 
     for (auto* s : { &amountSmoothed, &rateSmoothed, &flutterSmoothed, &widthSmoothed })
@@ -90,6 +111,8 @@ void DriftPipeline::prepare (double newSampleRate, int maximumBlockSize, int new
     bypassGain.reset (sampleRate, kBypassRampSeconds);
 
     latencyCore.prepare (sampleRate, maxDelay, numChannels);
+    silentHistory = std::max (driftCore.getBufferLength(), latencyCore.getBufferLength());
+    silentRun = silentHistory; // both lines start cleared
     dryBuffer.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize));
 
     const auto t = clampedTargets (initial);
@@ -114,6 +137,7 @@ void DriftPipeline::reset() noexcept
 {
     driftCore.clear();
     latencyCore.clear();
+    silentRun = silentHistory;
     reseedMotion();
     mixSmoothed.setCurrentAndTargetValue (mixSmoothed.getTargetValue());
     bypassGain.setCurrentAndTargetValue (bypassGain.getTargetValue());
@@ -155,9 +179,54 @@ void DriftPipeline::processChunk (juce::AudioBuffer<float>& buffer, const Params
     // and the drifted read can be left out when nothing will hear it.
     const auto output = chooseOutput();
 
-    captureDry (buffer, channels, n);
-    runDrift (buffer, channels, n, output != Output::dry);
-    mixAndBypass (buffer, channels, n, output);
+    const int silentTail = silentSamplesAtEnd (buffer, channels, n);
+    if (silentTail == n && historyIsSilent (channels))
+    {
+        skipSilentChunk (buffer, channels, n, output);
+    }
+    else
+    {
+        captureDry (buffer, channels, n);
+        runDrift (buffer, channels, n, output == Output::dry ? Read::writeOnly : Read::readAndWrite);
+        mixAndBypass (buffer, channels, n, output);
+    }
+    noteSilence (channels, n, silentTail);
+}
+
+bool DriftPipeline::historyIsSilent (int channels) const noexcept
+{
+    // An observer is told every delay, which the silent path does not form.
+    return silencePath && delayObserver == nullptr && channels == numChannels && silentRun >= silentHistory;
+}
+
+void DriftPipeline::noteSilence (int channels, int numSamples, int silentTail) noexcept
+{
+    // A channel the chunk left out keeps whatever its lines held.
+    if (channels != numChannels)
+        silentRun = 0;
+    else if (silentTail == numSamples)
+        silentRun = std::min (silentHistory, silentRun + numSamples);
+    else
+        silentRun = silentTail;
+}
+
+// Full processing of such a chunk reads zeros from both lines and writes zeros over zeros: each read's
+// kernel has a coefficient of each sign in every partial sum, so the sums are +0, and the mix of +0
+// with +0 is +0, which the buffer already holds. What changes is where the lines write, and what
+// the generators and smoothers would have done, which happens here exactly as there.
+void DriftPipeline::skipSilentChunk (juce::AudioBuffer<float>& buffer, int channels, int numSamples,
+                                     Output output) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+        latencyCore.skipSilence (c, numSamples);
+    runDrift (buffer, channels, numSamples, Read::silent);
+
+    if (output == Output::dry)
+        mixSmoothed.skip (numSamples);
+    else if (output == Output::blend)
+        for (auto* s : { &mixSmoothed, &bypassGain })
+            for (int i = 0; i < numSamples && s->isSmoothing(); ++i)
+                s->getNextValue();
 }
 
 void DriftPipeline::setTargets (const Params& params, bool hostBypassed) noexcept
@@ -217,7 +286,7 @@ float DriftPipeline::excursionFor (float amount, float rateHz) const noexcept
 }
 
 void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, int numSamples,
-                              bool needOutput) noexcept
+                              Read read) noexcept
 {
     using namespace DriftEngine;
     const double dt = 1.0 / sampleRate;
@@ -240,10 +309,8 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
     else if (!modeBlend.isSmoothing() && modeBlend.getCurrentValue() == 1.0f)
         blend = Blend::vinyl;
 
-    const bool formDelays = needOutput || observer != nullptr;
+    const bool formDelays = read == Read::readAndWrite || observer != nullptr;
     const bool secondMoves = streamB && !widthZero;
-    const bool formTape = formDelays && blend != Blend::vinyl;
-    const bool formVinyl = formDelays && blend != Blend::tape;
 
     const auto steadyIncrements = incrementsFor (rateSmoothed.getCurrentValue(), dt);
     const float steadyExcursion =
@@ -273,19 +340,21 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
                 b.increments[i] = incrementsFor (b.rate[i], dt);
 
         b.advanceGenerators (motion, count, rateSteady ? &steadyIncrements : b.increments.data(), rateSteady,
-                             streamB);
+                             streamB, wide);
 
         if (formDelays)
         {
-            b.formMotion (count, baseDelaySamples, formTape, formVinyl, secondMoves, blend);
+            b.formMotion (count, baseDelaySamples, secondMoves, blend, wide);
             if (observer != nullptr)
                 observer->delaysFormed (b.delays[0].data(), b.delays[1].data(), count);
         }
 
+        if (read == Read::silent)
+            continue;
         for (int c = 0; c < channels; ++c)
         {
             float* io = data[c] + start;
-            if (!needOutput)
+            if (read == Read::writeOnly)
             {
                 for (int i = 0; i < count; ++i)
                     driftCore.write (c, io[i]);
@@ -295,6 +364,10 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
             driftCore.readWriteBlock (c, b.delays[c == 0 ? 0 : 1].data(), io, count);
         }
     }
+
+    if (read == Read::silent)
+        for (int c = 0; c < channels; ++c)
+            driftCore.skipSilence (c, numSamples);
 }
 
 void DriftPipeline::mixAndBypass (juce::AudioBuffer<float>& buffer, int channels, int numSamples,

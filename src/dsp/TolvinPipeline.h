@@ -39,6 +39,12 @@ public:
     // Not while process runs.
     void setDelayObserver (DelayObserver* observer) noexcept { delayObserver = observer; }
 
+    // Silence costs little: a chunk of exact zeros (+0) over a history of nothing but such zeros leaves
+    // the output and both delay lines as they are, so only the generators and smoothers advance. The
+    // output and every piece of state come out bit for bit as full processing leaves them. On by
+    // default; off for the tests that hold the two to the same bits. Not while process runs.
+    void setSilencePath (bool enabled) noexcept { silencePath = enabled; }
+
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -59,8 +65,21 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
     void setTargets (const Params& params, bool hostBypassed) noexcept;
     Output chooseOutput() const noexcept;
+    // What the drifted read does with a chunk: read and write it, only write it (nothing hears the
+    // read), or skip it (silence over a silent history: the delay line only moves its position).
+    enum class Read
+    {
+        readAndWrite,
+        writeOnly,
+        silent
+    };
+
     void captureDry (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept;
-    void runDrift (juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool needOutput) noexcept;
+    void runDrift (juce::AudioBuffer<float>& buffer, int channels, int numSamples, Read read) noexcept;
+    void skipSilentChunk (juce::AudioBuffer<float>& buffer, int channels, int numSamples,
+                          Output output) noexcept;
+    bool historyIsSilent (int channels) const noexcept;
+    void noteSilence (int channels, int numSamples, int silentTail) noexcept;
     void mixAndBypass (juce::AudioBuffer<float>& buffer, int channels, int numSamples,
                        Output output) noexcept;
     float excursionFor (float amount, float rateHz) const noexcept;
@@ -79,6 +98,12 @@ private:
     bool lastBypass = false;
     int latencySamples = 0;
     int numChannels = 0;
+    bool wide = false; // the AVX2 path (SimdPath), chosen at prepare
+    bool silencePath = true;
+    // Exact zeros (+0) last written to every channel of both delay lines, counted up to
+    // silentHistory: at that count neither line holds anything else.
+    int silentRun = 0;
+    int silentHistory = 0;
     DelayObserver* delayObserver = nullptr;
 };
 }

@@ -113,6 +113,7 @@ void DriftPipeline::prepare (double newSampleRate, int maximumBlockSize, int new
     latencyCore.prepare (sampleRate, maxDelay, numChannels);
     silentHistory = std::max (driftCore.getBufferLength(), latencyCore.getBufferLength());
     silentRun = silentHistory; // both lines start cleared
+    silentChunks = 0;
     dryBuffer.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize));
 
     const auto t = clampedTargets (initial);
@@ -217,6 +218,7 @@ void DriftPipeline::noteSilence (int channels, int numSamples, int silentTail) n
 void DriftPipeline::skipSilentChunk (juce::AudioBuffer<float>& buffer, int channels, int numSamples,
                                      Output output) noexcept
 {
+    ++silentChunks;
     for (int c = 0; c < channels; ++c)
         latencyCore.skipSilence (c, numSamples);
     runDrift (buffer, channels, numSamples, Read::silent);

@@ -45,6 +45,11 @@ public:
     // default; off for the tests that hold the two to the same bits. Not while process runs.
     void setSilencePath (bool enabled) noexcept { silencePath = enabled; }
 
+    // The zeros a history must hold before silence is skipped: the longer delay line's length.
+    int getSilentHistory() const noexcept { return silentHistory; }
+    // Chunks skipped as silence since prepare, for tests that check the path was taken.
+    long long getSilentChunks() const noexcept { return silentChunks; }
+
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -104,6 +109,7 @@ private:
     // silentHistory: at that count neither line holds anything else.
     int silentRun = 0;
     int silentHistory = 0;
+    long long silentChunks = 0;
     DelayObserver* delayObserver = nullptr;
 };
 }

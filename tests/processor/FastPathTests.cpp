@@ -1,0 +1,229 @@
+// The signal path's fast paths against what they stand in for, at every factory preset: the AVX2
+// build against the baseline, and silence over a silent history against processing it in full. Both
+// must give the same bits, the sign of zero included, and leave the same state behind, which the
+// audio after each change shows.
+#include "dsp/PipelineRig.h"
+#include "dsp/SimdPath.h"
+#include "processor/FactoryPresets.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace TolvinTest;
+
+namespace
+{
+// Pipelines prepared while one of these lives take the baseline path.
+struct BaselineForced
+{
+    BaselineForced() { Tolvin::SimdPath::forceBaseline (true); }
+    ~BaselineForced() { Tolvin::SimdPath::forceBaseline (false); }
+    BaselineForced (const BaselineForced&) = delete;
+    BaselineForced& operator= (const BaselineForced&) = delete;
+};
+
+const Params& presetSettings (size_t index)
+{
+    return Tolvin::tolvinPresets()[index % Tolvin::tolvinPresets().size()].settings;
+}
+
+// What happens from the first block that starts at or after `at`.
+struct Event
+{
+    int at;
+    Params settings;
+    bool hostBypassed;
+};
+
+// Renders `input` in blocks, applying each event at its block.
+Signal renderWith (PipelineRig& rig, Signal io, int blockSize, const std::vector<Event>& events)
+{
+    bool bypassed = false;
+    size_t next = 0;
+    const int total = (int) io[0].size();
+    for (int start = 0; start < total; start += blockSize)
+    {
+        for (; next < events.size() && events[next].at <= start; ++next)
+        {
+            rig.set (events[next].settings);
+            bypassed = events[next].hostBypassed;
+        }
+        rig.processRange (io, start, std::min (blockSize, total - start), bypassed);
+    }
+    return io;
+}
+
+struct Layout
+{
+    int channels;
+    double sampleRate;
+    int blockSize; // 37 leaves a remainder in every batch of motion
+};
+constexpr Layout kLayouts[] = { { 2, 48000.0, 512 }, { 2, 44100.0, 37 }, { 1, 96000.0, 2048 } };
+constexpr int kPathLength = 30000;
+}
+
+TEST (FastPaths, TheAvx2BuildGivesTheBaselinesBits)
+{
+    if (Tolvin::SimdPath::chosen() != Tolvin::SimdPath::Path::avx2)
+        GTEST_SKIP() << "this CPU has no AVX2: the baseline is all that runs";
+
+    // Each preset, then half way through the next one's settings: every smoother ramps, and between
+    // presets of different modes the two characters crossfade.
+    for (size_t preset = 0; preset < Tolvin::tolvinPresets().size(); ++preset)
+        for (const auto& layout : kLayouts)
+        {
+            SCOPED_TRACE (testing::Message()
+                          << "preset " << preset << ", " << layout.channels << " channels, "
+                          << layout.sampleRate << " Hz, block " << layout.blockSize);
+            const std::vector<Event> events{ { kPathLength / 2, presetSettings (preset + 1), false } };
+            const auto input = noise (layout.channels, kPathLength);
+            auto render = [&]
+            {
+                PipelineRig rig (layout.channels, layout.sampleRate, layout.blockSize,
+                                 presetSettings (preset));
+                return renderWith (rig, input, layout.blockSize, events);
+            };
+
+            const auto wide = render();
+            const BaselineForced forced;
+            ASSERT_EQ (Tolvin::SimdPath::chosen(), Tolvin::SimdPath::Path::baseline);
+            EXPECT_EQ (firstDifferentBits (render(), wide), -1);
+        }
+}
+
+namespace
+{
+// Noise with silent gaps (exact zeros) of the given lengths, each starting and ending mid-block,
+// and what happens during each gap.
+struct GapScene
+{
+    Signal input;
+    std::vector<Event> events;
+};
+
+GapScene gapScene (int channels, int history, size_t preset)
+{
+    constexpr int kMusic = 1101; // between gaps: a few blocks, never a whole number of them
+    struct Gap
+    {
+        int length;
+        Params during;     // set a little after the gap starts
+        bool hostBypassed; // during the gap, off again before it ends
+    };
+    Params otherMode = presetSettings (preset + 1);
+    otherMode.mix = 40.0f;
+    Params bypassedByParameter = presetSettings (preset);
+    bypassedByParameter.bypass = true;
+    const Gap gaps[] = {
+        { history / 2, presetSettings (preset), false }, // shorter than the history
+        { history, presetSettings (preset + 2), false }, // as long as it: a change of settings
+        { history + 1, presetSettings (preset), true },  // just longer, bypassed by the host
+        { 4 * history + 123, otherMode, false },         // much longer: the other mode, a half mix
+        { 2 * history + 7, bypassedByParameter, false }, // bypassed by the parameter
+        { 3 * history, presetSettings (preset), false }, // back to the preset, then music to the end
+    };
+
+    GapScene scene;
+    scene.input = noise (channels, kMusic);
+    for (const auto& gap : gaps)
+    {
+        const int start = (int) scene.input[0].size();
+        scene.events.push_back ({ start + gap.length / 3, gap.during, gap.hostBypassed });
+        scene.events.push_back ({ start + 2 * gap.length / 3, gap.during, false });
+        const auto music = noise (channels, kMusic, start);
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& channel = scene.input[(size_t) c];
+            channel.insert (channel.end(), (size_t) gap.length, 0.0f);
+            channel.insert (channel.end(), music[(size_t) c].begin(), music[(size_t) c].end());
+        }
+    }
+    return scene;
+}
+}
+
+TEST (FastPaths, SilenceGivesWhatProcessingItGives)
+{
+    constexpr int kBlockSizes[] = { 512, 333 };
+    for (size_t preset = 0; preset < Tolvin::tolvinPresets().size(); ++preset)
+        for (const int channels : { 2, 1 })
+            for (const int blockSize : kBlockSizes)
+            {
+                SCOPED_TRACE (testing::Message()
+                              << "preset " << preset << ", " << channels << " channels, block " << blockSize);
+                PipelineRig skipping (channels, 48000.0, blockSize, presetSettings (preset));
+                PipelineRig processing (channels, 48000.0, blockSize, presetSettings (preset));
+                processing.pipeline.setSilencePath (false);
+                const auto scene = gapScene (channels, skipping.pipeline.getSilentHistory(), preset);
+
+                const auto skipped = renderWith (skipping, scene.input, blockSize, scene.events);
+                const auto processed = renderWith (processing, scene.input, blockSize, scene.events);
+                EXPECT_EQ (firstDifferentBits (skipped, processed), -1);
+                EXPECT_GT (skipping.pipeline.getSilentChunks(), 0);
+                EXPECT_EQ (processing.pipeline.getSilentChunks(), 0);
+            }
+}
+
+TEST (FastPaths, SilenceIsSkippedOnlyOverASilentHistory)
+{
+    // A negative zero is not silence: a read over it could give −0 back. A gap shorter than the
+    // history is never skipped; after a reset the history is silent at once.
+    constexpr int kBlock = 256;
+    struct Case
+    {
+        const char* name;
+        float gapValue;
+        bool resetFirst;
+        bool skipped;
+    };
+    const Case cases[] = {
+        { "zeros after music", 0.0f, false, true },
+        { "negative zeros after music", -0.0f, false, false },
+        { "zeros after a reset", 0.0f, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PipelineRig rig (2, 48000.0, kBlock, presetSettings (0));
+        const int history = rig.pipeline.getSilentHistory();
+        auto music = noise (2, kBlock);
+        rig.processRange (music, 0, kBlock);
+        if (c.resetFirst)
+            rig.pipeline.reset();
+
+        Signal gap (2, std::vector<float> ((size_t) (history + 2 * kBlock), c.gapValue));
+        int start = 0;
+        for (; start < history && !c.resetFirst; start += kBlock)
+        {
+            rig.processRange (gap, start, kBlock);
+            ASSERT_EQ (rig.pipeline.getSilentChunks(), 0) << "skipped at " << start;
+        }
+        rig.processRange (gap, start, kBlock);
+        EXPECT_EQ (rig.pipeline.getSilentChunks() > 0, c.skipped);
+    }
+}
+
+TEST (FastPaths, NothingDecaysIntoSubnormalsDuringAGap)
+{
+    // Without the denormal guard a host may leave off: every sample out is zero or normal.
+    for (size_t preset = 0; preset < Tolvin::tolvinPresets().size(); ++preset)
+    {
+        SCOPED_TRACE (preset);
+        constexpr int kBlock = 512;
+        Tolvin::DriftPipeline pipeline;
+        pipeline.prepare (48000.0, kBlock, 2, heldByParameters (presetSettings (preset)));
+        auto scene = gapScene (2, pipeline.getSilentHistory(), preset);
+        auto& io = scene.input;
+        const int total = (int) io[0].size();
+        for (int start = 0; start < total; start += kBlock)
+        {
+            float* pointers[] = { io[0].data() + start, io[1].data() + start };
+            juce::AudioBuffer<float> buffer (pointers, 2, std::min (kBlock, total - start));
+            pipeline.process (buffer, heldByParameters (presetSettings (preset)), false);
+        }
+        for (const auto& channel : io)
+            for (const float x : channel)
+                ASSERT_NE (std::fpclassify (x), FP_SUBNORMAL);
+    }
+}

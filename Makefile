@@ -7,7 +7,7 @@ LV2_DIR     ?= $(HOME)/.lv2
 BIN_DIR     ?= $(HOME)/.local/bin
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo bench install screenshots clean test-asan test-tsan fuzz package \
+.PHONY: all deps configure build test demo bench instructions install screenshots clean test-asan test-tsan fuzz package \
         test-portable test-portable-dsp test-arm64 package-arm64 format-check lint windows test-windows installer-windows package-windows
 
 all: build
@@ -39,7 +39,7 @@ test: format-check build
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 # Our sources as clang-format would write them; fails on any difference.
-OUR_SOURCES = git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h'
+OUR_SOURCES = git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'src/*.inl' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h'
 format-check: deps
 	$(OUR_SOURCES) | xargs clang-format --dry-run --Werror
 	@echo "format-check: our sources are as clang-format writes them"
@@ -62,6 +62,11 @@ bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tolvin-hosted-bench
 	$(BUILD_DIR)/tools/bench/tolvin-bench
 	$(BUILD_DIR)/tools/bench/tolvin-hosted-bench
+
+# Instructions per frame in processBlock for every factory preset, counted by callgrind: on this CPU's
+# vector path and the baseline, for music and for silence.
+instructions: build
+	scripts/count-instructions.sh $(BUILD_DIR)/tools/render/tolvin-render $(BUILD_DIR)/instructions
 
 screenshots: build
 	$(BUILD_DIR)/tools/screenshots/tolvin-screenshots $(BUILD_DIR)/screenshots

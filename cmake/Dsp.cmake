@@ -15,7 +15,8 @@ foreach (folder IN ITEMS dsp common)
 endforeach ()
 
 file (GLOB TOLVIN_DSP_SOURCES CONFIGURE_DEPENDS
-      "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.h")
+      "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.h"
+      "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.inl")
 add_library (tolvin_dsp STATIC ${TOLVIN_DSP_SOURCES})
 tolvin_our_sources (${TOLVIN_DSP_SOURCES})
 target_include_directories (tolvin_dsp PRIVATE "${TOLVIN_DSP_INCLUDE_DIR}/own")
@@ -40,6 +41,13 @@ if (MSVC)
     target_compile_options (tolvin_dsp PUBLIC /fp:precise)
 else ()
     target_compile_options (tolvin_dsp PUBLIC -ffp-contract=off -fno-fast-math)
+endif ()
+
+# The AVX2 build of the read and the motion keeps eight-float vectors on the stack, which 64-bit
+# Windows aligns to 16 bytes only, while GCC there still moves them with aligned instructions; the
+# assembler makes every such move an unaligned one (as fast on aligned data, and the same bits).
+if (MINGW)
+    target_compile_options (tolvin_dsp PRIVATE -Wa,-muse-unaligned-vector-move)
 endif ()
 
 # The plain code that compilers without GCC's vector extensions take (MSVC among them), built here

@@ -90,6 +90,7 @@ packages=(
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
     dpkg-dev file desktop-file-utils help2man lintian   # packaging (the renderer's manual page) and its check
     clang-format clang-tidy      # the formatting check in make test, and make lint
+    valgrind                     # instruction counts (make instructions)
 )
 
 find_missing "${packages[@]}"

@@ -170,15 +170,20 @@ TOLVIN_KERNEL_TARGET void form (Batch& b, int count, float baseDelaySamples, boo
 }
 
 TOLVIN_KERNEL_TARGET void advance (Batch::Generators& motion, Batch& b, size_t count,
-                                   const DriftEngine::Increments* increments, bool steady,
-                                   bool streamB) noexcept
+                                   const DriftEngine::Increments* increments, bool steady, bool streamB,
+                                   bool terms) noexcept
 {
     using DriftEngine::Bank::advance;
-    if (steady)
-        advance<true> (motion, streamB, increments, count, b.cycle.data(), b.wander.data(),
-                       b.flutterLane.data());
+    auto* const cycle = b.cycle.data();
+    auto* const wander = b.wander.data();
+    auto* const flutter = b.flutterLane.data();
+    if (steady && terms)
+        advance<true, true> (motion, streamB, increments, count, cycle, wander, flutter);
+    else if (steady)
+        advance<true, false> (motion, streamB, increments, count, cycle, wander, flutter);
+    else if (terms)
+        advance<false, true> (motion, streamB, increments, count, cycle, wander, flutter);
     else
-        advance<false> (motion, streamB, increments, count, b.cycle.data(), b.wander.data(),
-                        b.flutterLane.data());
+        advance<false, false> (motion, streamB, increments, count, cycle, wander, flutter);
 }
 }

@@ -107,12 +107,16 @@ struct LaneSet
         last = phase;
         return from + (to - from) * phase;
     }
+
+    // What sample leaves behind, without the value.
+    forcedinline void pass (Float4 phase) noexcept { last = phase; }
 };
 
-// Advances the bank by `count` samples and writes each sample's terms. Stream B's generators run only
-// when activeB; Vinyl never reads or changes the speed lane. `increments` holds one entry per sample,
-// or one for the whole batch when `steady`.
-template<bool steady>
+// Advances the bank by `count` samples and writes each sample's terms (without `terms`, nothing reads
+// them: the state advances alone). Stream B's generators run only when activeB; Vinyl never reads or
+// changes the speed lane. `increments` holds one entry per sample, or one for the whole batch when
+// `steady`.
+template<bool steady, bool terms>
 forcedinline void advance (std::array<MotionChannelState, 4>& states, bool activeB,
                            const Increments* increments, size_t count, Lanes* cycleOut, Lanes* wanderOut,
                            Lanes* flutterOut) noexcept
@@ -174,14 +178,21 @@ forcedinline void advance (std::array<MotionChannelState, 4>& states, bool activ
         tapeIncrement = (Float4) ((zero < tapeIncrement) & (Mask4) tapeIncrement);
         cycle = advanced (cycle, select (tapes, tapeIncrement, step.cycle));
 
-        const Float4 w = wander.sample (wanderPhase);
+        if constexpr (terms)
+        {
+            const Float4 w = wander.sample (wanderPhase);
+            const Float4 f = flutter.sample (flutterPhase);
+            std::memcpy (cycleOut[i].data(), &cycle, sizeof (Float4));
+            std::memcpy (wanderOut[i].data(), &w, sizeof (Float4));
+            std::memcpy (flutterOut[i].data(), &f, sizeof (Float4));
+        }
+        else
+        {
+            wander.pass (wanderPhase);
+            flutter.pass (flutterPhase);
+        }
         wanderPhase = advanced (wanderPhase, step.wander);
-        const Float4 f = flutter.sample (flutterPhase);
         flutterPhase = advanced (flutterPhase, step.flutter);
-
-        std::memcpy (cycleOut[i].data(), &cycle, sizeof (Float4));
-        std::memcpy (wanderOut[i].data(), &w, sizeof (Float4));
-        std::memcpy (flutterOut[i].data(), &f, sizeof (Float4));
     }
 
     for (int j = 0; j < 4; ++j)

@@ -193,19 +193,19 @@ void MotionBatch::fillRow (juce::SmoothedValue<float>& smoother, Row& row, int c
 }
 
 void MotionBatch::advanceGenerators (Generators& generators, int count, const DriftEngine::Increments* incs,
-                                     bool steady, bool streamB, bool wide) noexcept
+                                     bool steady, bool streamB, bool terms, bool wide) noexcept
 {
 #if TOLVIN_AVX2_PATH
     if (wide)
-        MotionKernels::Avx2::advance (generators, *this, (size_t) count, incs, steady, streamB);
+        MotionKernels::Avx2::advance (generators, *this, (size_t) count, incs, steady, streamB, terms);
     else
 #endif
 #if TOLVIN_MOTION_BANK
-        MotionKernels::Baseline::advance (generators, *this, (size_t) count, incs, steady, streamB);
+        MotionKernels::Baseline::advance (generators, *this, (size_t) count, incs, steady, streamB, terms);
 #else
     advance (generators, *this, (size_t) count, incs, steady, streamB);
 #endif
-    juce::ignoreUnused (wide);
+    juce::ignoreUnused (terms, wide);
 
     // Both Vinyl streams start at phase 0 on every reseed and advance by the same increment, so one
     // cycle row serves both (formMotion relies on it).

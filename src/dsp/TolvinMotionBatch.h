@@ -53,9 +53,10 @@ struct MotionBatch
     // Every generator that could be heard later advances count samples, filling the term rows. With
     // steady set, increments points to one value for the whole batch; otherwise to one per sample.
     // Without streamB (a mono pipeline, which never hears stream B until a reseed) stream B's
-    // generators are left alone. With wide, the AVX2 build (SimdPath): the same bits.
+    // generators are left alone. Without terms (nothing will form motion from them) the rows may be
+    // left as they were. With wide, the AVX2 build (SimdPath): the same bits.
     void advanceGenerators (Generators& generators, int count, const DriftEngine::Increments* increments,
-                            bool steady, bool streamB, bool wide) noexcept;
+                            bool steady, bool streamB, bool terms, bool wide) noexcept;
 
     // The delay rows from the term rows: the sines (a character nothing hears is left out), the two
     // streams' motion blended as the chunk needs, and the second stream moved only with secondMoves.

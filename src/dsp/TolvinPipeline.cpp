@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -54,6 +55,18 @@ namespace
         return std::isnan (value) ? lower : juce::jlimit (lower, upper, value);
     }
 
+    constexpr int kSilenceStride = 8; // samples tested at once while they are all +0
+
+    bool allPositiveZero (const float* x) noexcept
+    {
+        std::uint32_t bits[kSilenceStride];
+        std::memcpy (bits, x, sizeof (bits));
+        std::uint32_t any = 0;
+        for (const auto b : bits)
+            any |= b;
+        return any == 0;
+    }
+
     // How many of the chunk's last samples are +0 in every channel (a −0 is not silence here: it
     // would change the sign of zeros the lines give back).
     int silentSamplesAtEnd (const juce::AudioBuffer<float>& buffer, int channels, int numSamples) noexcept
@@ -61,9 +74,11 @@ namespace
         int tail = numSamples;
         for (int c = 0; c < channels && tail > 0; ++c)
         {
-            const float* x = buffer.getReadPointer (c);
+            const float* end = buffer.getReadPointer (c) + numSamples;
             int run = 0;
-            while (run < tail && std::bit_cast<std::uint32_t> (x[numSamples - 1 - run]) == 0)
+            while (run + kSilenceStride <= tail && allPositiveZero (end - run - kSilenceStride))
+                run += kSilenceStride;
+            while (run < tail && std::bit_cast<std::uint32_t> (end[-1 - run]) == 0)
                 ++run;
             tail = run;
         }
@@ -342,7 +357,7 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
                 b.increments[i] = incrementsFor (b.rate[i], dt);
 
         b.advanceGenerators (motion, count, rateSteady ? &steadyIncrements : b.increments.data(), rateSteady,
-                             streamB, wide);
+                             streamB, formDelays, wide);
 
         if (formDelays)
         {

@@ -1,6 +1,7 @@
 # The framework's plug-in hosting, built once for the host tests (tests/host, the Windows tree's
 # cmake/WindowsTests.cmake) and the hosted benchmark (tools/bench): they load the built VST3 (and on
-# Linux the LV2) as a host does, with nothing of the plug-in's own code linked in. The plug-in itself
+# Linux the LV2) as a host does. The library links nothing of the plug-in's own code; only the hosted
+# benchmark adds the shared code, for the processor it times beside the wrappers. The plug-in itself
 # never hosts anything.
 # Linux trees (not the sanitizers') and the Windows tree host; the sanitizer trees test the code itself.
 if (NOT (MINGW OR (CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TOLVIN_SANITIZER)))

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 namespace Tolvin
 {
@@ -189,8 +190,13 @@ template<typename ValueOf>
 constexpr DriftParams paramsFrom (ValueOf&& valueOf) noexcept
 {
     DriftParams p;
-    for (std::size_t i = 0; i < kNumParameters; ++i)
-        kParameters[i].feed (p, valueOf (static_cast<ParamIndex> (i)));
+    // Unrolled at compile time, so that each row's feed is a known call the compiler inlines: the
+    // processor reads its parameters this way on every block.
+    [&]<std::size_t... i> (std::index_sequence<i...>)
+    {
+        (kParameters[i].feed (p, valueOf (static_cast<ParamIndex> (i))), ...);
+    }
+    (std::make_index_sequence<kNumParameters>{});
     return p;
 }
 

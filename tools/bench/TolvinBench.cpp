@@ -1,14 +1,18 @@
 // The processor's cost per block against two framework peers on the same audio and block sizes:
 // the dsp module's chorus (stereo) and a vibrato of a third-order Lagrange delay line moved by a sine.
 // Counters: "realtime" = seconds of audio per CPU second on one core; "per_frame" = CPU time per
-// sample frame (all channels). After the run a table gives our cost over each peer's.
+// sample frame (all channels). After the run a table gives our cost over each peer's, the goal rows
+// (every factory preset at 48 kHz stereo, block 512), the same on the baseline vector path, and the
+// silent rows: digital silence after a second of it, against the same preset with audio.
 #include "BenchAudio.h"
+#include "dsp/SimdPath.h"
 #include "dsp/TolvinCore.h"
 #include "processor/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
+#include "RunTimes.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <juce_dsp/juce_dsp.h>
 #include <map>
@@ -25,12 +29,19 @@ constexpr const char* kPresets[] = { "Default Vinyl", "Broken Transmission" };
 constexpr double kWarmUpSeconds = 1.0;
 constexpr double kGoalRate = 48000.0;
 constexpr int kGoalBlock = 512;
-constexpr double kGoalChorusRatio =
-    0.75; // our cost over the chorus's, at most // fills the delay lines, so no read lands in silence
+constexpr double kGoalChorusRatio = 0.75; // our cost over the chorus's, at most
 
 // Peer settings of the same order as ours: slow movement, a delay of tens of milliseconds.
 constexpr float kChorusRateHz = 0.55f, kChorusDepth = 0.3f, kChorusCentreMs = 7.0f;
 constexpr double kVibratoRateHz = 0.55, kVibratoCentreSeconds = 0.0425, kVibratoDepthSeconds = 0.006;
+
+// What a preset's row processes, and on which vector path.
+enum class Variant
+{
+    audio,    // the test audio, on the path this CPU takes
+    baseline, // the test audio, on the baseline path (SimdPath)
+    silence   // exact zeros
+};
 
 struct Config
 {
@@ -38,7 +49,22 @@ struct Config
     double sampleRate;
     int channels;
     int block;
+    Variant variant = Variant::audio;
 };
+
+std::string labelOf (const Config& c)
+{
+    switch (c.variant)
+    {
+        case Variant::baseline:
+            return c.subject + " (baseline)";
+        case Variant::silence:
+            return c.subject + " (silence)";
+        case Variant::audio:
+            break;
+    }
+    return c.subject;
+}
 
 std::map<std::string, Config>& configs()
 {
@@ -48,8 +74,13 @@ std::map<std::string, Config>& configs()
 
 std::string nameOf (const Config& c)
 {
-    return c.subject + "/" + std::to_string ((int) c.sampleRate) + "/" +
+    return labelOf (c) + "/" + std::to_string ((int) c.sampleRate) + "/" +
            (c.channels == 1 ? "mono" : "stereo") + "/" + std::to_string (c.block);
+}
+
+std::string goalName (const Config& c)
+{
+    return "goal/" + nameOf (c);
 }
 
 void setCounters (benchmark::State& state, const Config& c)
@@ -64,7 +95,9 @@ void setCounters (benchmark::State& state, const Config& c)
 template<typename Process>
 void runBlocks (benchmark::State& state, const Config& c, Process&& process)
 {
-    const auto source = TolvinBench::testAudio (c.channels, c.block, c.sampleRate);
+    auto source = TolvinBench::testAudio (c.channels, c.block, c.sampleRate);
+    if (c.variant == Variant::silence)
+        source.clear();
     juce::AudioBuffer<float> work (c.channels, c.block);
     for (int i = 0; i < (int) (kWarmUpSeconds * c.sampleRate / c.block); ++i)
     {
@@ -91,9 +124,8 @@ int presetIndex (const std::string& name)
     return 0;
 }
 
-void benchProcessor (benchmark::State& state, const Config& c)
+void prepare (TheTolvinAudioProcessor& p, const Config& c)
 {
-    TheTolvinAudioProcessor p;
     const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
@@ -101,29 +133,101 @@ void benchProcessor (benchmark::State& state, const Config& c)
     p.setBusesLayout (layout);
     p.recallPreset (presetIndex (c.subject));
     p.setRateAndBufferSizeDetails (c.sampleRate, c.block);
+    Tolvin::SimdPath::forceBaseline (c.variant == Variant::baseline); // taken at prepare
     p.prepareToPlay (c.sampleRate, c.block);
+    Tolvin::SimdPath::forceBaseline (false);
+}
 
+void benchProcessor (benchmark::State& state, const Config& c)
+{
+    TheTolvinAudioProcessor p;
+    prepare (p, c);
     juce::MidiBuffer midi;
     runBlocks (state, c, [&] (juce::AudioBuffer<float>& buffer) { p.processBlock (buffer, midi); });
 }
 
-void benchChorus (benchmark::State& state, const Config& c)
+void prepare (juce::dsp::Chorus<float>& chorus, const Config& c)
 {
-    juce::dsp::Chorus<float> chorus;
     chorus.setRate (kChorusRateHz);
     chorus.setDepth (kChorusDepth);
     chorus.setCentreDelay (kChorusCentreMs);
     chorus.setFeedback (0.0f);
     chorus.setMix (1.0f);
     chorus.prepare ({ c.sampleRate, (juce::uint32) c.block, (juce::uint32) c.channels });
+}
 
-    runBlocks (state, c,
-               [&] (juce::AudioBuffer<float>& buffer)
-               {
-                   juce::ScopedNoDenormals noDenormals;
-                   juce::dsp::AudioBlock<float> block (buffer);
-                   chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
-               });
+void processChorus (juce::dsp::Chorus<float>& chorus, juce::AudioBuffer<float>& buffer)
+{
+    juce::ScopedNoDenormals noDenormals;
+    juce::dsp::AudioBlock<float> block (buffer);
+    chorus.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void benchChorus (benchmark::State& state, const Config& c)
+{
+    juce::dsp::Chorus<float> chorus;
+    prepare (chorus, c);
+    runBlocks (state, c, [&] (juce::AudioBuffer<float>& buffer) { processChorus (chorus, buffer); });
+}
+
+// The goal: the preset and the chorus in turn, block by block, each going first every other time. On a
+// shared machine two separate runs differ by more than the goal's margin; two neighbouring blocks see
+// the same machine. Time: the preset's blocks. Counters: "ratio", the median over pairs of the preset's
+// block over the chorus's; "per_frame" and "chorus_per_frame", the medians per frame.
+void benchGoal (benchmark::State& state, const Config& c)
+{
+    TheTolvinAudioProcessor p;
+    prepare (p, c);
+    juce::dsp::Chorus<float> chorus;
+    prepare (chorus, c);
+    juce::MidiBuffer midi;
+    const auto source = TolvinBench::testAudio (c.channels, c.block, c.sampleRate);
+    juce::AudioBuffer<float> ours (c.channels, c.block), theirs (c.channels, c.block);
+
+    auto timed = [&source] (juce::AudioBuffer<float>& work, auto&& process)
+    {
+        work.makeCopyOf (source, true);
+        const auto start = std::chrono::steady_clock::now();
+        process (work);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+    auto processOurs = [&] (juce::AudioBuffer<float>& b) { p.processBlock (b, midi); };
+    auto processTheirs = [&] (juce::AudioBuffer<float>& b) { processChorus (chorus, b); };
+    for (int i = 0; i < (int) (kWarmUpSeconds * c.sampleRate / c.block); ++i)
+    {
+        timed (ours, processOurs);
+        timed (theirs, processTheirs);
+    }
+
+    std::vector<double> oursSeconds, chorusSeconds, ratios;
+    for (auto* v : { &oursSeconds, &chorusSeconds, &ratios })
+        v->reserve ((size_t) state.max_iterations); // no reallocation inside the timed loop
+    bool oursFirst = true;
+    for (auto _ : state)
+    {
+        double oursTime = 0.0, chorusTime = 0.0;
+        if (oursFirst)
+        {
+            oursTime = timed (ours, processOurs);
+            chorusTime = timed (theirs, processTheirs);
+        }
+        else
+        {
+            chorusTime = timed (theirs, processTheirs);
+            oursTime = timed (ours, processOurs);
+        }
+        oursSeconds.push_back (oursTime);
+        chorusSeconds.push_back (chorusTime);
+        ratios.push_back (oursTime / chorusTime);
+        state.SetIterationTime (oursTime);
+        oursFirst = !oursFirst;
+    }
+    if (ratios.empty())
+        return;
+    state.counters["ratio"] = TolvinBench::medianOf (ratios);
+    state.counters["per_frame"] = TolvinBench::medianOf (oursSeconds) / c.block;
+    state.counters["chorus_per_frame"] = TolvinBench::medianOf (chorusSeconds) / c.block;
 }
 
 void benchVibrato (benchmark::State& state, const Config& c)
@@ -259,6 +363,22 @@ void registerAll()
             }
         }
 
+    // Every factory preset at the goal's rate and block: the goal rows, the same on the baseline path,
+    // and on silence.
+    for (const auto& preset : Tolvin::tolvinPresets())
+    {
+        for (const auto variant : { Variant::audio, Variant::baseline, Variant::silence })
+        {
+            const Config c{ preset.name, kGoalRate, 2, kGoalBlock, variant };
+            if (configs().count (nameOf (c)) == 0)
+                add (c, benchProcessor);
+        }
+        const Config goal{ preset.name, kGoalRate, 2, kGoalBlock };
+        benchmark::RegisterBenchmark (goalName (goal).c_str(), benchGoal, goal)
+            ->UseManualTime()
+            ->Unit (benchmark::kMicrosecond);
+    }
+
     // The single instance at the session's rate and block, and the session itself.
     const Config single{ kSessionPreset, kSessionRate, 2, kSessionBlock };
     if (configs().count (nameOf (single)) == 0)
@@ -268,32 +388,14 @@ void registerAll()
     benchmark::RegisterBenchmark ("core/readInterpolated", benchCoreRead);
 }
 
-// Keeps the CPU time per iteration of every run, for the ratio table.
-class RatioReporter final : public benchmark::ConsoleReporter
+// The ratio table and the session's line, from the times the console report kept.
+class RatioReporter final : public TolvinBench::RunTimes
 {
 public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        // With repetitions the median of the repetitions stands for the run: it shrugs off one that
-        // another process disturbed. With --benchmark_report_aggregates_only only the library's own
-        // median arrives, and it is the same figure.
-        for (const auto& run : runs)
-        {
-            if (run.iterations <= 0)
-                continue;
-            const double perIteration = run.cpu_accumulated_time / (double) run.iterations;
-            const bool repetition = run.run_type == Run::RT_Iteration;
-            const bool onlyMedian = run.aggregate_name == "median" && samples.count (run.run_name.str()) == 0;
-            if (repetition || onlyMedian)
-                samples[run.run_name.str()].push_back (perIteration);
-        }
-        ConsoleReporter::ReportRuns (runs);
-    }
-
     void printRatios() const
     {
         std::printf ("\nCost relative to the peers (our CPU time / peer CPU time; below 1 is cheaper)\n");
-        std::printf ("%-22s %7s %7s %6s %10s %12s %12s\n", "preset", "rate", "layout", "block", "realtime",
+        std::printf ("%-32s %7s %7s %6s %10s %12s %12s\n", "preset", "rate", "layout", "block", "realtime",
                      "vs chorus", "vs vibrato");
         // Plain references rather than a structured binding: the lambda below captures them, which
         // clang 14 refuses for bindings.
@@ -301,7 +403,7 @@ public:
         {
             const auto& name = entry.first;
             const auto& c = entry.second;
-            if (c.subject == "chorus" || c.subject == "vibrato" || isSession (c) || samples.count (name) == 0)
+            if (c.subject == "chorus" || c.subject == "vibrato" || isSession (c) || !has (name))
                 continue;
 
             const double ours = secondsOf (name);
@@ -309,29 +411,51 @@ public:
             {
                 auto peerConfig = c;
                 peerConfig.subject = peer;
+                peerConfig.variant = Variant::audio; // a peer has no paths and no silent rows
+                if (c.variant == Variant::silence)
+                    return std::string ("-");
                 const auto peerName = nameOf (peerConfig);
-                return samples.count (peerName) == 0
-                           ? std::string ("-")
-                           : juce::String (ours / secondsOf (peerName), 2).toStdString();
+                return !has (peerName) ? std::string ("-")
+                                       : juce::String (ours / secondsOf (peerName), 2).toStdString();
             };
-            std::printf ("%-22s %7d %7s %6d %9.0fx %12s %12s\n", c.subject.c_str(), (int) c.sampleRate,
+            std::printf ("%-32s %7d %7s %6d %9.0fx %12s %12s\n", labelOf (c).c_str(), (int) c.sampleRate,
                          c.channels == 1 ? "mono" : "stereo", c.block, (c.block / c.sampleRate) / ours,
                          ratioTo ("chorus").c_str(), ratioTo ("vibrato").c_str());
         }
 
-        // The goal row: stereo, 48 kHz, block 512, against the chorus.
-        for (const char* preset : kPresets)
+        // The goal rows: every factory preset, stereo, 48 kHz, block 512, against the chorus in turn.
+        std::printf ("\n");
+        for (const auto& factoryPreset : Tolvin::tolvinPresets())
         {
-            const Config ours{ preset, kGoalRate, 2, kGoalBlock };
-            auto chorus = ours;
-            chorus.subject = "chorus";
-            if (samples.count (nameOf (ours)) == 0 || samples.count (nameOf (chorus)) == 0)
+            const auto name = goalName ({ factoryPreset.name, kGoalRate, 2, kGoalBlock });
+            if (!has (name))
                 continue;
-            const double ratio = secondsOf (nameOf (ours)) / secondsOf (nameOf (chorus));
-            std::printf ("goal: %s, %d Hz stereo, block %d: %.2f times the chorus (goal %.2f: %s)\n", preset,
-                         (int) kGoalRate, kGoalBlock, ratio, kGoalChorusRatio,
+            const double ratio = counterOf (name, "ratio");
+            std::printf ("goal: %s, %d Hz stereo, block %d: %.2f times the chorus, block by block in turn "
+                         "(goal %.2f: %s)\n",
+                         factoryPreset.name, (int) kGoalRate, kGoalBlock, ratio, kGoalChorusRatio,
                          ratio <= kGoalChorusRatio ? "met" : "not met");
         }
+    }
+
+    // Silence and the baseline path against the same preset with audio on this CPU's path.
+    void printVariants() const
+    {
+        std::printf ("\nSilence and the baseline path, %d Hz stereo, block %d (this CPU's path: %s)\n",
+                     (int) kGoalRate, kGoalBlock, Tolvin::SimdPath::nameOf (Tolvin::SimdPath::chosen()));
+        for (const auto& factoryPreset : Tolvin::tolvinPresets())
+            for (const auto variant : { Variant::silence, Variant::baseline })
+            {
+                const Config audio{ factoryPreset.name, kGoalRate, 2, kGoalBlock };
+                auto other = audio;
+                other.variant = variant;
+                if (!has (nameOf (audio)) || !has (nameOf (other)))
+                    continue;
+                const double seconds = secondsOf (nameOf (other));
+                std::printf ("%-32s %6.1f ns per frame, %.2f times the same with audio on this path\n",
+                             labelOf (other).c_str(), 1.0e9 * seconds / kGoalBlock,
+                             seconds / secondsOf (nameOf (audio)));
+            }
     }
 
     // Per instance and frame, the session against one instance alone at the same rate and block.
@@ -342,7 +466,7 @@ public:
             const auto& c = entry.second;
             auto single = c;
             single.subject = kSessionPreset;
-            if (!isSession (c) || samples.count (entry.first) == 0 || samples.count (nameOf (single)) == 0)
+            if (!isSession (c) || !has (entry.first) || !has (nameOf (single)))
                 continue;
             const double perInstance = secondsOf (entry.first) / kInstances;
             const double alone = secondsOf (nameOf (single));
@@ -356,16 +480,6 @@ public:
 
 private:
     static bool isSession (const Config& c) { return c.subject.rfind ("session", 0) == 0; }
-
-    double secondsOf (const std::string& name) const
-    {
-        auto values = samples.at (name);
-        std::sort (values.begin(), values.end());
-        const size_t middle = values.size() / 2;
-        return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-    }
-
-    std::map<std::string, std::vector<double>> samples;
 };
 }
 
@@ -380,6 +494,7 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printRatios();
+    reporter.printVariants();
     reporter.printSession();
     benchmark::Shutdown();
     return 0;

@@ -6,14 +6,7 @@
 
 #include "dsp/TolvinCore.h"
 
-#if TOLVIN_SSE && (defined(__x86_64__) || defined(__i386__))
-#define TOLVIN_AVX2_PATH 1
-// Code under this attribute is compiled for AVX2 (never with FMA: the numeric contract forbids
-// contraction, and AVX2 alone has no fused instruction to contract into).
-#define TOLVIN_AVX2_TARGET __attribute__ ((target ("avx2")))
-#else
-#define TOLVIN_AVX2_PATH 0
-#endif
+// TOLVIN_AVX2_PATH and TOLVIN_AVX2_TARGET come with the core (TolvinCore.h).
 
 namespace Tolvin::SimdPath
 {

@@ -183,6 +183,21 @@ void DriftCore::skipSilence (int channel, int numSamples) noexcept
     ch.writeIndex = (int) (((long long) ch.writeIndex + numSamples) % bufferLength);
 }
 
+bool DriftCore::sameStateAs (const DriftCore& other) const noexcept
+{
+    if (bufferLength != other.bufferLength || channels.size() != other.channels.size())
+        return false;
+    for (size_t c = 0; c < channels.size(); ++c)
+    {
+        const auto& a = channels[c];
+        const auto& b = other.channels[c];
+        if (a.writeIndex != b.writeIndex ||
+            std::memcmp (a.buffer.data(), b.buffer.data(), a.buffer.size() * sizeof (float)) != 0)
+            return false;
+    }
+    return true;
+}
+
 void DriftCore::clear() noexcept
 {
     for (auto& ch : channels)

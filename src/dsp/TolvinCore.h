@@ -168,6 +168,8 @@ public:
     void clear() noexcept;
 
     int getBufferLength() const noexcept { return bufferLength; }
+    // Every sample held and every write position the same, bit for bit (for tests).
+    bool sameStateAs (const DriftCore& other) const noexcept;
     int getNumChannels() const noexcept { return (int) channels.size(); }
     float getTableCoefficient (int phase, int tap) const noexcept
     {
@@ -221,8 +223,12 @@ forcedinline float DriftCore::dotWithRow (const float* taps, int row) const noex
     acc += load (k + 12) * load (taps + 12);
     return horizontalSum (acc);
 #else
-    float acc[4]{};
-    for (int m = 0; m < numTaps; m += 4)
+    // Each sum starts from its first product, as a vector lane does: starting from +0 instead would
+    // turn a sum of −0 products into +0.
+    float acc[4];
+    for (int l = 0; l < 4; ++l)
+        acc[l] = k[l] * taps[l];
+    for (int m = 4; m < numTaps; m += 4)
         for (int l = 0; l < 4; ++l)
             acc[l] += k[m + l] * taps[m + l];
     return (acc[0] + acc[2]) + (acc[1] + acc[3]);
@@ -255,8 +261,10 @@ forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float we
     const float* k0 = interpolationTable[(size_t) row].data();
     const float* k1 = interpolationTable[(size_t) row + 1].data();
     const float keep = 1.0f - weight;
-    float acc[4]{};
-    for (int m = 0; m < numTaps; m += 4)
+    float acc[4];
+    for (int l = 0; l < 4; ++l)
+        acc[l] = (k0[l] * keep + k1[l] * weight) * taps[l];
+    for (int m = 4; m < numTaps; m += 4)
         for (int l = 0; l < 4; ++l)
             acc[l] += (k0[m + l] * keep + k1[m + l] * weight) * taps[m + l];
     return (acc[0] + acc[2]) + (acc[1] + acc[3]);

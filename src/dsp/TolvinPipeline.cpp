@@ -96,6 +96,53 @@ namespace
     }
 }
 
+namespace
+{
+    bool sameBits (float a, float b) noexcept
+    {
+        return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+    }
+
+    bool sameLane (const DriftEngine::NoiseLane& a, const DriftEngine::NoiseLane& b) noexcept
+    {
+        return a.rng.getSeed() == b.rng.getSeed() && sameBits (a.lastPhase, b.lastPhase) &&
+               sameBits (a.from, b.from) && sameBits (a.to, b.to);
+    }
+
+    bool sameGenerator (const DriftEngine::MotionChannelState& a,
+                        const DriftEngine::MotionChannelState& b) noexcept
+    {
+        return sameBits (a.cyclePhase, b.cyclePhase) && sameBits (a.wanderPhase, b.wanderPhase) &&
+               sameBits (a.flutterPhase, b.flutterPhase) && sameBits (a.speedPhase, b.speedPhase) &&
+               sameLane (a.wander, b.wander) && sameLane (a.flutter, b.flutter) &&
+               sameLane (a.speed, b.speed);
+    }
+
+    template<typename Smoother>
+    bool sameSmoother (const Smoother& a, const Smoother& b) noexcept
+    {
+        return sameBits (a.getCurrentValue(), b.getCurrentValue()) &&
+               sameBits (a.getTargetValue(), b.getTargetValue()) && a.isSmoothing() == b.isSmoothing();
+    }
+}
+
+bool DriftPipeline::sameStateAs (const DriftPipeline& other) const noexcept
+{
+    for (size_t i = 0; i < motion.size(); ++i)
+        if (!sameGenerator (motion[i], other.motion[i]))
+            return false;
+    const Smoother DriftPipeline::*smoothers[] = {
+        &DriftPipeline::amountSmoothed, &DriftPipeline::rateSmoothed, &DriftPipeline::flutterSmoothed,
+        &DriftPipeline::widthSmoothed,  &DriftPipeline::modeBlend,    &DriftPipeline::mixSmoothed,
+        &DriftPipeline::bypassGain
+    };
+    for (auto smoother : smoothers)
+        if (!sameSmoother (this->*smoother, other.*smoother))
+            return false;
+    return driftCore.sameStateAs (other.driftCore) && latencyCore.sameStateAs (other.latencyCore) &&
+           lastMode == other.lastMode && lastBypass == other.lastBypass;
+}
+
 DriftPipeline::Targets DriftPipeline::clampedTargets (const Params& params) noexcept
 {
     return { limited (0.0f, 1.0f, params.amount * kPercent), limited (kSpeed.min, kSpeed.max, params.rateHz),

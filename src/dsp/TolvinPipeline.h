@@ -49,6 +49,9 @@ public:
     int getSilentHistory() const noexcept { return silentHistory; }
     // Chunks skipped as silence since prepare, for tests that check the path was taken.
     long long getSilentChunks() const noexcept { return silentChunks; }
+    // The same delay lines, generators and smoothers, bit for bit (for tests that hold a fast path to
+    // what it stands in for).
+    bool sameStateAs (const DriftPipeline& other) const noexcept;
 
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;

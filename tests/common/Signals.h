@@ -61,11 +61,16 @@ inline float largestDifference (const Signal& a, const Signal& b)
 }
 
 // The first sample (counted within its channel) whose bits differ between a and b, −0 against +0
-// included; −1 when every sample is the same.
+// included; 0 when their shapes differ, −1 when every sample is the same.
 inline long firstDifferentBits (const Signal& a, const Signal& b)
 {
-    for (size_t c = 0; c < std::min (a.size(), b.size()); ++c)
-        for (size_t i = 0; i < std::min (a[c].size(), b[c].size()); ++i)
+    if (a.size() != b.size())
+        return 0;
+    for (size_t c = 0; c < a.size(); ++c)
+        if (a[c].size() != b[c].size())
+            return 0;
+    for (size_t c = 0; c < a.size(); ++c)
+        for (size_t i = 0; i < a[c].size(); ++i)
             if (std::bit_cast<std::uint32_t> (a[c][i]) != std::bit_cast<std::uint32_t> (b[c][i]))
                 return (long) i;
     return -1;

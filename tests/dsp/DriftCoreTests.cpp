@@ -1,9 +1,12 @@
 // The delay line and its band-limited fractional read.
 #include "common/Golden.h"
+#include "dsp/SimdPath.h"
 #include "dsp/TolvinCore.h"
 #include "KernelResponse.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -211,36 +214,56 @@ TEST (DriftCore, BlockReadIsReadThenWriteSampleBySample)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        for (int blockSize : { 1, 3, 4, 61, 64 })
-        {
-            SCOPED_TRACE (blockSize);
-            auto block = preparedCore (300.0f), single = preparedCore (300.0f);
-            writeNoise (block, 0, 250);
-            writeNoise (single, 0, 250);
-            juce::Random random (blockSize);
-            size_t next = 0;
-            for (int start = 0; start < 2 * block.getBufferLength(); start += blockSize) // across the wrap
+        for (const bool wide : { false, true }) // the AVX2 build where the CPU has it
+            for (int blockSize : { 1, 3, 4, 61, 64 })
             {
-                std::vector<float> delays ((size_t) blockSize), io ((size_t) blockSize);
-                for (int i = 0; i < blockSize; ++i)
+                SCOPED_TRACE (testing::Message()
+                              << c.what << ", block " << blockSize << (wide ? ", wide" : ""));
+                auto block = preparedCore (300.0f), single = preparedCore (300.0f);
+                block.setWideReads (wide && Tolvin::SimdPath::chosen() == Tolvin::SimdPath::Path::avx2);
+                writeNoise (block, 0, 250);
+                writeNoise (single, 0, 250);
+                juce::Random random (blockSize);
+                size_t next = 0;
+                for (int start = 0; start < 2 * block.getBufferLength();
+                     start += blockSize) // across the wrap
                 {
-                    delays[(size_t) i] = c.delays[next++ % c.delays.size()];
-                    io[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+                    std::vector<float> delays ((size_t) blockSize), io ((size_t) blockSize);
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        delays[(size_t) i] = c.delays[next++ % c.delays.size()];
+                        io[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+                    }
+                    auto expected = io;
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const float x = expected[(size_t) i];
+                        expected[(size_t) i] = single.readInterpolated (0, delays[(size_t) i]);
+                        single.write (0, x);
+                    }
+                    block.readWriteBlock (0, delays.data(), io.data(), blockSize);
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_EQ (io[(size_t) i], expected[(size_t) i]) << start + i;
                 }
-                auto expected = io;
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    const float x = expected[(size_t) i];
-                    expected[(size_t) i] = single.readInterpolated (0, delays[(size_t) i]);
-                    single.write (0, x);
-                }
-                block.readWriteBlock (0, delays.data(), io.data(), blockSize);
-                for (int i = 0; i < blockSize; ++i)
-                    ASSERT_EQ (io[(size_t) i], expected[(size_t) i]) << start + i;
             }
-        }
+}
+
+TEST (DriftCore, ReadsOfNegativeZerosGiveTheSameSignOfZeroOnEveryBuild)
+{
+    // A history of −0 read at a whole delay: every product is −0, and a sum of them stays −0 on the
+    // vector builds; the plain build must not start its sums from +0.
+    for (const bool wide : { false, true })
+    {
+        auto core = preparedCore (100.0f);
+        core.setWideReads (wide && Tolvin::SimdPath::chosen() == Tolvin::SimdPath::Path::avx2);
+        for (int i = 0; i < 100; ++i)
+            core.write (0, -0.0f);
+        std::vector<float> delays (8, 40.0f), io (8, -0.0f);
+        core.readWriteBlock (0, delays.data(), io.data(), (int) io.size());
+        for (const float x : io)
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (x), std::bit_cast<std::uint32_t> (-0.0f)) << wide;
+        EXPECT_EQ (std::bit_cast<std::uint32_t> (core.readInterpolated (0, 40.0f)),
+                   std::bit_cast<std::uint32_t> (-0.0f));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace TolvinTest;
 
@@ -53,6 +54,37 @@ Signal renderWith (PipelineRig& rig, Signal io, int blockSize, const std::vector
     return io;
 }
 
+// Two rigs rendering the same input and events in step, block by block.
+struct InStep
+{
+    Signal first, second;
+    int stateDiffersAfter = -1; // the first block (its first sample) after which the states differ
+};
+
+InStep renderInStep (PipelineRig& a, PipelineRig& b, const Signal& input, int blockSize,
+                     const std::vector<Event>& events)
+{
+    InStep out{ input, input };
+    bool bypassed = false;
+    size_t next = 0;
+    const int total = (int) input[0].size();
+    for (int start = 0; start < total; start += blockSize)
+    {
+        for (; next < events.size() && events[next].at <= start; ++next)
+        {
+            a.set (events[next].settings);
+            b.set (events[next].settings);
+            bypassed = events[next].hostBypassed;
+        }
+        const int length = std::min (blockSize, total - start);
+        a.processRange (out.first, start, length, bypassed);
+        b.processRange (out.second, start, length, bypassed);
+        if (out.stateDiffersAfter < 0 && !a.pipeline.sameStateAs (b.pipeline))
+            out.stateDiffersAfter = start;
+    }
+    return out;
+}
+
 struct Layout
 {
     int channels;
@@ -66,17 +98,19 @@ constexpr int kPathLength = 30000;
 TEST (FastPaths, TheAvx2BuildGivesTheBaselinesBits)
 {
     if (Tolvin::SimdPath::chosen() != Tolvin::SimdPath::Path::avx2)
-        GTEST_SKIP() << "this CPU has no AVX2: the baseline is all that runs";
+        GTEST_SKIP() << "the AVX2 path is not taken here (no AVX2, or TOLVIN_SIMD=baseline)";
 
     // Each preset, then half way through the next one's settings: every smoother ramps, and between
-    // presets of different modes the two characters crossfade.
+    // presets of different modes the two characters crossfade. Then the host's bypass: the
+    // generators advance with nothing formed from them.
     for (size_t preset = 0; preset < Tolvin::tolvinPresets().size(); ++preset)
         for (const auto& layout : kLayouts)
         {
             SCOPED_TRACE (testing::Message()
                           << "preset " << preset << ", " << layout.channels << " channels, "
                           << layout.sampleRate << " Hz, block " << layout.blockSize);
-            const std::vector<Event> events{ { kPathLength / 2, presetSettings (preset + 1), false } };
+            const std::vector<Event> events{ { kPathLength / 2, presetSettings (preset + 1), false },
+                                             { 3 * kPathLength / 4, presetSettings (preset + 1), true } };
             const auto input = noise (layout.channels, kPathLength);
             auto render = [&]
             {
@@ -105,23 +139,46 @@ struct GapScene
 GapScene gapScene (int channels, int history, size_t preset)
 {
     constexpr int kMusic = 1101; // between gaps: a few blocks, never a whole number of them
+    constexpr int kBeforeTheEnd = 200;
+    struct Change
+    {
+        int at; // samples after the gap starts
+        Params settings;
+        bool hostBypassed;
+    };
     struct Gap
     {
         int length;
-        Params during;     // set a little after the gap starts
-        bool hostBypassed; // during the gap, off again before it ends
+        std::vector<Change> changes;
     };
     Params otherMode = presetSettings (preset + 1);
     otherMode.mix = 40.0f;
-    Params bypassedByParameter = presetSettings (preset);
-    bypassedByParameter.bypass = true;
+    Params bypassed = presetSettings (preset);
+    bypassed.bypass = true;
+    Params bypassedAtAnotherMix = bypassed;
+    bypassedAtAnotherMix.mix = 70.0f;
+    Params halfMix = presetSettings (preset);
+    halfMix.mix = 55.0f;
+
+    // Only a chunk that starts once the history is silent is skipped: the changes in the longer gaps
+    // come after that, some just before the gap ends, so that their ramps run on into the music.
+    const int l4 = 4 * history + 123, l5 = 2 * history + 7, l6 = 3 * history;
     const Gap gaps[] = {
-        { history / 2, presetSettings (preset), false }, // shorter than the history
-        { history, presetSettings (preset + 2), false }, // as long as it: a change of settings
-        { history + 1, presetSettings (preset), true },  // just longer, bypassed by the host
-        { 4 * history + 123, otherMode, false },         // much longer: the other mode, a half mix
-        { 2 * history + 7, bypassedByParameter, false }, // bypassed by the parameter
-        { 3 * history, presetSettings (preset), false }, // back to the preset, then music to the end
+        // Shorter than the history, as long as it, and just longer, bypassed by the host in between.
+        { history / 2, { { history / 6, presetSettings (preset), false } } },
+        { history, { { history / 3, presetSettings (preset + 2), false } } },
+        { history + 1,
+          { { history / 3, presetSettings (preset), true },
+            { 2 * history / 3, presetSettings (preset), false } } },
+        // Much longer: the other mode at a half mix, then the host's bypass just before the end.
+        { l4, { { history + 100, otherMode, false }, { l4 - kBeforeTheEnd, otherMode, true } } },
+        // Bypassed by the parameter, then a change of mix while the output is all dry.
+        { l5, { { history / 3, bypassed, false }, { history + 300, bypassedAtAnotherMix, false } } },
+        // The host's bypass, a mix ramp starting in the silence, the bypass leaving just before the end.
+        { l6,
+          { { history / 3, presetSettings (preset), true },
+            { 2 * history, halfMix, true },
+            { l6 - kBeforeTheEnd, halfMix, false } } },
     };
 
     GapScene scene;
@@ -129,8 +186,8 @@ GapScene gapScene (int channels, int history, size_t preset)
     for (const auto& gap : gaps)
     {
         const int start = (int) scene.input[0].size();
-        scene.events.push_back ({ start + gap.length / 3, gap.during, gap.hostBypassed });
-        scene.events.push_back ({ start + 2 * gap.length / 3, gap.during, false });
+        for (const auto& change : gap.changes)
+            scene.events.push_back ({ start + change.at, change.settings, change.hostBypassed });
         const auto music = noise (channels, kMusic, start);
         for (int c = 0; c < channels; ++c)
         {
@@ -139,6 +196,13 @@ GapScene gapScene (int channels, int history, size_t preset)
             channel.insert (channel.end(), music[(size_t) c].begin(), music[(size_t) c].end());
         }
     }
+
+    // It ends in silence, with a change of settings once the history is silent: the state at the end
+    // is the silent path's own.
+    const int end = (int) scene.input[0].size();
+    scene.events.push_back ({ end + history + 50, presetSettings (preset), false });
+    for (auto& channel : scene.input)
+        channel.insert (channel.end(), (size_t) (3 * history), 0.0f);
     return scene;
 }
 }
@@ -146,23 +210,31 @@ GapScene gapScene (int channels, int history, size_t preset)
 TEST (FastPaths, SilenceGivesWhatProcessingItGives)
 {
     constexpr int kBlockSizes[] = { 512, 333 };
-    for (size_t preset = 0; preset < Tolvin::tolvinPresets().size(); ++preset)
-        for (const int channels : { 2, 1 })
-            for (const int blockSize : kBlockSizes)
-            {
-                SCOPED_TRACE (testing::Message()
-                              << "preset " << preset << ", " << channels << " channels, block " << blockSize);
-                PipelineRig skipping (channels, 48000.0, blockSize, presetSettings (preset));
-                PipelineRig processing (channels, 48000.0, blockSize, presetSettings (preset));
-                processing.pipeline.setSilencePath (false);
-                const auto scene = gapScene (channels, skipping.pipeline.getSilentHistory(), preset);
+    for (const bool baseline : { false, true })
+        for (size_t preset = 0; preset < Tolvin::tolvinPresets().size(); ++preset)
+            for (const int channels : { 2, 1 })
+                for (const int blockSize : kBlockSizes)
+                {
+                    SCOPED_TRACE (testing::Message()
+                                  << "preset " << preset << ", " << channels << " channels, block "
+                                  << blockSize << (baseline ? ", baseline path" : ""));
+                    std::optional<BaselineForced> forced;
+                    if (baseline)
+                        forced.emplace();
+                    PipelineRig skipping (channels, 48000.0, blockSize, presetSettings (preset));
+                    PipelineRig processing (channels, 48000.0, blockSize, presetSettings (preset));
+                    processing.pipeline.setSilencePath (false);
+                    const auto scene = gapScene (channels, skipping.pipeline.getSilentHistory(), preset);
 
-                const auto skipped = renderWith (skipping, scene.input, blockSize, scene.events);
-                const auto processed = renderWith (processing, scene.input, blockSize, scene.events);
-                EXPECT_EQ (firstDifferentBits (skipped, processed), -1);
-                EXPECT_GT (skipping.pipeline.getSilentChunks(), 0);
-                EXPECT_EQ (processing.pipeline.getSilentChunks(), 0);
-            }
+                    // The state must match after every block: a ramp the silence left behind could
+                    // otherwise catch up later, unheard.
+                    const auto rendered =
+                        renderInStep (skipping, processing, scene.input, blockSize, scene.events);
+                    EXPECT_EQ (firstDifferentBits (rendered.first, rendered.second), -1);
+                    EXPECT_EQ (rendered.stateDiffersAfter, -1);
+                    EXPECT_GT (skipping.pipeline.getSilentChunks(), 0);
+                    EXPECT_EQ (processing.pipeline.getSilentChunks(), 0);
+                }
 }
 
 TEST (FastPaths, SilenceIsSkippedOnlyOverASilentHistory)

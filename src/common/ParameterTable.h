@@ -33,11 +33,6 @@ inline constexpr std::size_t kNumParameters = 7;
 
 constexpr float defaultValueOf (ParamIndex index) noexcept;
 
-// Keyboard steps on a knob, as shares of its travel (the normalised range), so that a key moves every
-// knob alike: fine for the arrow keys, coarse for Page Up and Page Down.
-inline constexpr double kFineKeyStep = 0.01;
-inline constexpr double kCoarseKeyStep = 0.1;
-
 // A choice or a switch reads as its upper state from halfway (for a switch the plain and the
 // normalised value are the same).
 inline constexpr float kHalfway = 0.5f;

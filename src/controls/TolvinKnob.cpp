@@ -7,6 +7,11 @@
 
 namespace
 {
+// Keyboard steps, as shares of the knob's travel (the normalised range), so that a key moves every
+// knob alike: fine for the arrow keys, coarse for Page Up and Page Down.
+constexpr double kFineKeyStep = 0.01;
+constexpr double kCoarseKeyStep = 0.1;
+
 // The new value for a navigation key, or nothing for any other key.
 std::optional<double> valueForKey (TolvinKnob& knob, const juce::KeyPress& key)
 {
@@ -14,13 +19,13 @@ std::optional<double> valueForKey (TolvinKnob& knob, const juce::KeyPress& key)
     const auto code = key.getKeyCode();
 
     if (code == Key::upKey || code == Key::rightKey)
-        return knob.valueSteppedBy (Tolvin::kFineKeyStep);
+        return knob.valueSteppedBy (kFineKeyStep);
     if (code == Key::downKey || code == Key::leftKey)
-        return knob.valueSteppedBy (-Tolvin::kFineKeyStep);
+        return knob.valueSteppedBy (-kFineKeyStep);
     if (code == Key::pageUpKey)
-        return knob.valueSteppedBy (Tolvin::kCoarseKeyStep);
+        return knob.valueSteppedBy (kCoarseKeyStep);
     if (code == Key::pageDownKey)
-        return knob.valueSteppedBy (-Tolvin::kCoarseKeyStep);
+        return knob.valueSteppedBy (-kCoarseKeyStep);
     if (code == Key::homeKey)
         return knob.getMinimum();
     if (code == Key::endKey)
@@ -54,8 +59,8 @@ public:
     AccessibleValueRange getRange() const override
     {
         const auto value = knob.getValue();
-        const auto up = knob.valueSteppedBy (Tolvin::kFineKeyStep) - value;
-        const auto step = up > 0.0 ? up : value - knob.valueSteppedBy (-Tolvin::kFineKeyStep);
+        const auto up = knob.valueSteppedBy (kFineKeyStep) - value;
+        const auto step = up > 0.0 ? up : value - knob.valueSteppedBy (-kFineKeyStep);
         return { { knob.getMinimum(), knob.getMaximum() }, step };
     }
 

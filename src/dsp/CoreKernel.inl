@@ -1,5 +1,5 @@
-// DriftCore::readWriteBlock's loop, compiled once per vector path: TolvinCore.cpp includes this file
-// with TOLVIN_KERNEL naming the nested struct to define, TOLVIN_KERNEL_TARGET its instruction set and
+// DriftCore::readWriteBlock's loop, compiled once per vector path (KernelBuilds.inl), with
+// TOLVIN_KERNEL naming the nested struct to define, TOLVIN_KERNEL_TARGET its instruction set and
 // TOLVIN_KERNEL_WIDE set for the AVX2 build. Both builds do the same lane operations in the same
 // order, so they give the same bits; the wide one forms two groups of four taps per instruction.
 

@@ -1,5 +1,5 @@
-// MotionBatch's vector passes, compiled once per vector path: TolvinMotionBatch.cpp includes this file
-// with TOLVIN_KERNEL naming the namespace to define, TOLVIN_KERNEL_TARGET its instruction set and
+// MotionBatch's vector passes, compiled once per vector path (KernelBuilds.inl), with
+// TOLVIN_KERNEL naming the namespace to define, TOLVIN_KERNEL_TARGET its instruction set and
 // TOLVIN_KERNEL_WIDE set for the AVX2 build, whose vectors hold eight samples instead of four. Every
 // lane does the scalar code's operations in the scalar code's order, so both give the same bits.
 
@@ -53,7 +53,9 @@ TOLVIN_KERNEL_TARGET forcedinline Lanes column (const Batch::TermRow& rows, size
 #endif
 }
 
-// DriftSine::sineOfPhase, lane by lane.
+// DriftSine::sineOfPhase, lane by lane. Its own copy of the polynomial (DriftSine::Detail::quarterWave,
+// same constants, same order): a template of the default target taking eight-float vectors would
+// change the calling convention, which GCC warns of, while this one is compiled for the kernel's.
 TOLVIN_KERNEL_TARGET forcedinline Lanes sineOf (Lanes phase) noexcept
 {
     using namespace DriftSine::Detail;

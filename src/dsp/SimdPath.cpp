@@ -1,5 +1,7 @@
 #include "dsp/SimdPath.h"
 
+#include "dsp/TolvinCore.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -8,35 +10,36 @@ namespace Tolvin::SimdPath
 {
 namespace
 {
-    std::atomic<bool> baselineForced{ false };
+    std::atomic<Choice> currentChoice{ Choice::automatic };
 
     bool baselineAskedFor() noexcept
     {
         const char* asked = std::getenv ("TOLVIN_SIMD");
         return asked != nullptr && std::strcmp (asked, "baseline") == 0;
     }
+}
 
-    bool cpuHasAvx2() noexcept
-    {
+bool avx2Offered() noexcept
+{
 #if TOLVIN_AVX2_PATH
-        // Checks the operating system saves the wide registers too, not only the CPU's flag.
-        return __builtin_cpu_supports ("avx2");
+    // Checks the operating system saves the wide registers too, not only the CPU's flag.
+    return __builtin_cpu_supports ("avx2");
 #else
-        return false;
+    return false;
 #endif
-    }
 }
 
 Path chosen() noexcept
 {
-    if (baselineForced.load() || baselineAskedFor() || !cpuHasAvx2())
+    const auto choice = currentChoice.load();
+    if (choice == Choice::baseline || (choice == Choice::automatic && baselineAskedFor()) || !avx2Offered())
         return Path::baseline;
     return Path::avx2;
 }
 
-void forceBaseline (bool force) noexcept
+void setChoice (Choice choice) noexcept
 {
-    baselineForced.store (force);
+    currentChoice.store (choice);
 }
 
 const char* nameOf (Path path) noexcept

@@ -4,8 +4,6 @@
 // prepared, never while audio runs.
 #pragma once
 
-#include "dsp/TolvinCore.h"
-
 // TOLVIN_AVX2_PATH and TOLVIN_AVX2_TARGET come with the core (TolvinCore.h).
 
 namespace Tolvin::SimdPath
@@ -16,14 +14,21 @@ enum class Path
     avx2
 };
 
-// AVX2 when the CPU (and its operating system) offers it, unless the baseline is forced: by
-// forceBaseline, or by TOLVIN_SIMD=baseline in the environment (for measuring the baseline in a
-// built binary).
+// What pipelines prepared from now on take.
+enum class Choice
+{
+    automatic, // the best the CPU offers, unless TOLVIN_SIMD=baseline is set (to measure the baseline)
+    best,      // the best the CPU offers, whatever the environment says (tests of the two paths)
+    baseline   // the baseline
+};
+
+// Whether this CPU (and its operating system) offers AVX2, in a build that has the AVX2 path.
+bool avx2Offered() noexcept;
+
 Path chosen() noexcept;
 
-// Makes pipelines prepared from now on take the baseline path (for the tests that hold the two
-// paths to the same bits). Not while a pipeline is being prepared on another thread.
-void forceBaseline (bool force) noexcept;
+// Not while a pipeline is being prepared on another thread.
+void setChoice (Choice choice) noexcept;
 
 const char* nameOf (Path path) noexcept;
 }

@@ -132,37 +132,20 @@ void DriftCore::delayBlock (int channel, int delaySamples, const float* in, floa
     ch.writeIndex = writeAt;
 }
 
-#if TOLVIN_VECTOR_READ
-#define TOLVIN_KERNEL BaselineKernel
-#define TOLVIN_KERNEL_TARGET
-#define TOLVIN_KERNEL_WIDE 0
-#include "dsp/CoreKernel.inl"
-#undef TOLVIN_KERNEL
-#undef TOLVIN_KERNEL_TARGET
-#undef TOLVIN_KERNEL_WIDE
-#endif
-
-#if TOLVIN_AVX2_PATH
-#define TOLVIN_KERNEL Avx2Kernel
-#define TOLVIN_KERNEL_TARGET TOLVIN_AVX2_TARGET
-#define TOLVIN_KERNEL_WIDE 1
-#include "dsp/CoreKernel.inl"
-#undef TOLVIN_KERNEL
-#undef TOLVIN_KERNEL_TARGET
-#undef TOLVIN_KERNEL_WIDE
-#endif
+#define TOLVIN_KERNEL_FILE "dsp/CoreKernel.inl"
+#include "dsp/KernelBuilds.inl"
 
 void DriftCore::readWriteBlock (int channel, const float* delays, float* io, int numSamples) noexcept
 {
 #if TOLVIN_AVX2_PATH
     if (wideReads)
     {
-        Avx2Kernel::readWriteBlock (*this, channel, delays, io, numSamples);
+        Avx2::readWriteBlock (*this, channel, delays, io, numSamples);
         return;
     }
 #endif
 #if TOLVIN_VECTOR_READ
-    BaselineKernel::readWriteBlock (*this, channel, delays, io, numSamples);
+    Baseline::readWriteBlock (*this, channel, delays, io, numSamples);
 #else
     auto& ch = channels[(size_t) channel];
     float* const samples = ch.buffer.data();

@@ -195,10 +195,10 @@ private:
     float dotWithBlend (const float* taps, int row, float weight) const noexcept;
 #if TOLVIN_VECTOR_READ
     CoreDetail::Vec4 blendedTerms (const float* taps, int row, float weight) const noexcept;
-    // readWriteBlock's loop, compiled once per vector path (CoreKernel.inl).
-    struct BaselineKernel;
+    // readWriteBlock's loop, compiled once per vector path (CoreKernel.inl, KernelBuilds.inl).
+    struct Baseline;
 #if TOLVIN_AVX2_PATH
-    struct Avx2Kernel;
+    struct Avx2;
 #endif
 #endif
 

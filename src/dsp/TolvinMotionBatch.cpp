@@ -152,25 +152,8 @@ namespace
 }
 }
 
-#if TOLVIN_MOTION_BANK
-#define TOLVIN_KERNEL Baseline
-#define TOLVIN_KERNEL_TARGET
-#define TOLVIN_KERNEL_WIDE 0
-#include "dsp/MotionKernel.inl"
-#undef TOLVIN_KERNEL
-#undef TOLVIN_KERNEL_TARGET
-#undef TOLVIN_KERNEL_WIDE
-#endif
-
-#if TOLVIN_AVX2_PATH
-#define TOLVIN_KERNEL Avx2
-#define TOLVIN_KERNEL_TARGET TOLVIN_AVX2_TARGET
-#define TOLVIN_KERNEL_WIDE 1
-#include "dsp/MotionKernel.inl"
-#undef TOLVIN_KERNEL
-#undef TOLVIN_KERNEL_TARGET
-#undef TOLVIN_KERNEL_WIDE
-#endif
+#define TOLVIN_KERNEL_FILE "dsp/MotionKernel.inl"
+#include "dsp/KernelBuilds.inl"
 
 namespace Tolvin
 {

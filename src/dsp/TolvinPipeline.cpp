@@ -94,10 +94,7 @@ namespace
     {
         return static_cast<int> (mode) >= static_cast<int> (DriftMode::vinyl) ? 1.0f : 0.0f;
     }
-}
 
-namespace
-{
     bool sameBits (float a, float b) noexcept
     {
         return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);

@@ -4,6 +4,7 @@
 #include "brand/TolvinProductInfo.h"
 #include "controls/PollInterval.h"
 #include "editor/FaceplateBackground.h"
+#include "editor/FocusRing.h"
 #include "editor/UpdateConfig.h"
 #include "style/InvisibleTarget.h"
 #include "style/PellithPalette.h"
@@ -69,22 +70,6 @@ TolvinKnobCard::Config cardConfig (Tolvin::ParamIndex index)
 constexpr Tolvin::ParamIndex kCompactCardParameters[] = {
     Tolvin::ParamIndex::speed, Tolvin::ParamIndex::flutter, Tolvin::ParamIndex::width, Tolvin::ParamIndex::mix
 };
-
-// A focus ring shows while `control` has keyboard focus that no mouse press on it gave, and hides
-// after a press until focus leaves and comes back. True when it came or went.
-bool followFocusRing (const juce::Component& control, bool& focusFromMouse, bool& ringVisible)
-{
-    bool ring = false;
-    if (juce::Component::getCurrentlyFocusedComponent() == &control)
-        ring = !focusFromMouse;
-    else
-        focusFromMouse = false;
-
-    if (ring == ringVisible)
-        return false;
-    ringVisible = ring;
-    return true;
-}
 
 bool isOn (const std::atomic<float>* value) noexcept
 {

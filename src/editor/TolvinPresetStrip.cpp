@@ -1,5 +1,6 @@
 #include "editor/TolvinPresetStrip.h"
 
+#include "editor/FocusRing.h"
 #include "editor/PressableAccessibility.h"
 #include "processor/PluginProcessor.h"
 #include "style/Fonts.h"
@@ -210,14 +211,7 @@ TolvinPresetStrip::makeMenuResultHandler (const juce::Component::SafePointer<Tol
 
 void TolvinPresetStrip::refreshIfNeeded()
 {
-    bool wantRing = false;
-    if (juce::Component::getCurrentlyFocusedComponent() == this)
-        wantRing = !focusFromMouse;
-    else
-        focusFromMouse = false;
-
-    const bool ringChanged = wantRing != showFocusRing;
-    showFocusRing = wantRing;
+    const bool ringChanged = followFocusRing (*this, focusFromMouse, showFocusRing);
 
     const auto name = processor.getCurrentPresetName();
     const bool modified = currentPresetIsModified();

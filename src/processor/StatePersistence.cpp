@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -24,28 +25,31 @@ bool presetDocumentLeaves (const juce::String& id)
     return id == Tolvin::ParamIDs::bypass;
 }
 
-// The framework's XML reader can loop for good on a stray processing instruction or declaration
-// after the start of the text, and on comments there (both found by fuzzing). The documents this
-// processor writes hold none of these, nor any other "<!" markup, so a text holding one is refused
-// before it is parsed, wherever it stands.
 // A hexadecimal character reference ("&#x41;") whose digits are not closed by ';': when the text ends
 // there, the framework's XML reader steps past its end. The documents this plug-in writes hold none.
 bool hasUnclosedHexReference (const juce::String& text)
 {
-    for (auto at = text.indexOf ("&#"); at >= 0; at = text.indexOf (at + 1, "&#"))
+    // One pass over the bytes: every character looked at is ASCII.
+    const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (auto at = s.find ("&#"); at != std::string_view::npos; at = s.find ("&#", at + 1))
     {
-        auto next = text.getCharPointer() + (at + 2);
-        if (*next != 'x' && *next != 'X')
+        auto next = at + 2;
+        if (next >= s.size() || (s[next] != 'x' && s[next] != 'X'))
             continue;
         ++next;
-        while (juce::CharacterFunctions::getHexDigitValue (*next) >= 0)
+        while (next < s.size() &&
+               juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) s[next]) >= 0)
             ++next;
-        if (*next != ';')
+        if (next >= s.size() || s[next] != ';')
             return true;
     }
     return false;
 }
 
+// The framework's XML reader can loop for good on a stray processing instruction or declaration
+// after the start of the text, and on comments there (both found by fuzzing). The documents this
+// processor writes hold none of these, nor any other "<!" markup, so a text holding one is refused
+// before it is parsed, wherever it stands.
 bool hasMarkupTheReaderMishandles (const juce::String& text)
 {
     const auto body = text.trimStart();

@@ -19,6 +19,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace TolvinTest
 {
+// A knob card's read-out after a change, in timer ticks: held, then faded.
+constexpr int kHoldTicks = 22;
+constexpr int kFadeTicks = 10;
+
 // ---------------------------------------------------------------------------------------------
 // Popup menus
 

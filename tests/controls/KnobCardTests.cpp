@@ -12,8 +12,6 @@ using namespace TolvinTest;
 
 namespace
 {
-constexpr int kHoldTicks = 22;
-constexpr int kFadeTicks = 10;
 // The card's kVisibleAlpha (TolvinKnobCard.cpp): the read-out is not drawn at or below it.
 constexpr float kHidden = 0.001f;
 

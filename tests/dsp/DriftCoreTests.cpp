@@ -220,7 +220,7 @@ TEST (DriftCore, BlockReadIsReadThenWriteSampleBySample)
                 SCOPED_TRACE (testing::Message()
                               << c.what << ", block " << blockSize << (wide ? ", wide" : ""));
                 auto block = preparedCore (300.0f), single = preparedCore (300.0f);
-                block.setWideReads (wide && Tolvin::SimdPath::chosen() == Tolvin::SimdPath::Path::avx2);
+                block.setWideReads (wide && Tolvin::SimdPath::avx2Offered());
                 writeNoise (block, 0, 250);
                 writeNoise (single, 0, 250);
                 juce::Random random (blockSize);
@@ -255,7 +255,7 @@ TEST (DriftCore, ReadsOfNegativeZerosGiveTheSameSignOfZeroOnEveryBuild)
     for (const bool wide : { false, true })
     {
         auto core = preparedCore (100.0f);
-        core.setWideReads (wide && Tolvin::SimdPath::chosen() == Tolvin::SimdPath::Path::avx2);
+        core.setWideReads (wide && Tolvin::SimdPath::avx2Offered());
         for (int i = 0; i < 100; ++i)
             core.write (0, -0.0f);
         std::vector<float> delays (8, 40.0f), io (8, -0.0f);

@@ -16,8 +16,8 @@ namespace
 using Editor = TheTolvinAudioProcessorEditor;
 using Key = juce::KeyPress;
 
-constexpr int kReadoutTicks = 22 + 10 + 1; // hold, fade, one more: the read-out is gone
-constexpr double kFine = 0.01;             // shares of a knob's travel per key
+constexpr int kReadoutTicks = TolvinTest::kHoldTicks + TolvinTest::kFadeTicks + 1; // the read-out is gone
+constexpr double kFine = 0.01; // shares of a knob's travel per key
 constexpr double kCoarse = 0.1;
 
 // Gestures and values as a host's parameter listener sees them.

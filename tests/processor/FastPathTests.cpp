@@ -8,20 +8,24 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <optional>
+#include <memory>
 
 using namespace TolvinTest;
 
 namespace
 {
-// Pipelines prepared while one of these lives take the baseline path.
-struct BaselineForced
+using Tolvin::SimdPath::Choice;
+using Tolvin::SimdPath::Path;
+
+// A rig whose pipeline was prepared on the chosen vector path.
+std::unique_ptr<PipelineRig> rigOn (Choice choice, int channels, double sampleRate, int blockSize,
+                                    const Params& initial)
 {
-    BaselineForced() { Tolvin::SimdPath::forceBaseline (true); }
-    ~BaselineForced() { Tolvin::SimdPath::forceBaseline (false); }
-    BaselineForced (const BaselineForced&) = delete;
-    BaselineForced& operator= (const BaselineForced&) = delete;
-};
+    Tolvin::SimdPath::setChoice (choice);
+    auto rig = std::make_unique<PipelineRig> (channels, sampleRate, blockSize, initial);
+    Tolvin::SimdPath::setChoice (Choice::automatic);
+    return rig;
+}
 
 const Params& presetSettings (size_t index)
 {
@@ -35,24 +39,6 @@ struct Event
     Params settings;
     bool hostBypassed;
 };
-
-// Renders `input` in blocks, applying each event at its block.
-Signal renderWith (PipelineRig& rig, Signal io, int blockSize, const std::vector<Event>& events)
-{
-    bool bypassed = false;
-    size_t next = 0;
-    const int total = (int) io[0].size();
-    for (int start = 0; start < total; start += blockSize)
-    {
-        for (; next < events.size() && events[next].at <= start; ++next)
-        {
-            rig.set (events[next].settings);
-            bypassed = events[next].hostBypassed;
-        }
-        rig.processRange (io, start, std::min (blockSize, total - start), bypassed);
-    }
-    return io;
-}
 
 // Two rigs rendering the same input and events in step, block by block.
 struct InStep
@@ -97,11 +83,9 @@ constexpr int kPathLength = 30000;
 
 TEST (FastPaths, TheAvx2BuildGivesTheBaselinesBits)
 {
-    if (Tolvin::SimdPath::chosen() != Tolvin::SimdPath::Path::avx2)
-        GTEST_SKIP() << "the AVX2 path is not taken here (no AVX2, or TOLVIN_SIMD=baseline)";
-
-    // Each preset, then half way through the next one's settings: every smoother ramps, and between
-    // presets of different modes the two characters crossfade. Then the host's bypass: the
+    // The best path is AVX2 exactly where the CPU offers it, and it gives the baseline's bits and
+    // state. Each preset, then half way through the next one's settings: every smoother ramps, and
+    // between presets of different modes the two characters crossfade. Then the host's bypass: the
     // generators advance with nothing formed from them.
     for (size_t preset = 0; preset < Tolvin::tolvinPresets().size(); ++preset)
         for (const auto& layout : kLayouts)
@@ -112,17 +96,21 @@ TEST (FastPaths, TheAvx2BuildGivesTheBaselinesBits)
             const std::vector<Event> events{ { kPathLength / 2, presetSettings (preset + 1), false },
                                              { 3 * kPathLength / 4, presetSettings (preset + 1), true } };
             const auto input = noise (layout.channels, kPathLength);
-            auto render = [&]
-            {
-                PipelineRig rig (layout.channels, layout.sampleRate, layout.blockSize,
-                                 presetSettings (preset));
-                return renderWith (rig, input, layout.blockSize, events);
+            auto on = [&] (Choice choice) {
+                return rigOn (choice, layout.channels, layout.sampleRate, layout.blockSize,
+                              presetSettings (preset));
             };
 
-            const auto wide = render();
-            const BaselineForced forced;
-            ASSERT_EQ (Tolvin::SimdPath::chosen(), Tolvin::SimdPath::Path::baseline);
-            EXPECT_EQ (firstDifferentBits (render(), wide), -1);
+            Tolvin::SimdPath::setChoice (Choice::best);
+            EXPECT_EQ (Tolvin::SimdPath::chosen() == Path::avx2, Tolvin::SimdPath::avx2Offered());
+            Tolvin::SimdPath::setChoice (Choice::baseline);
+            EXPECT_EQ (Tolvin::SimdPath::chosen(), Path::baseline);
+            Tolvin::SimdPath::setChoice (Choice::automatic);
+
+            const auto best = on (Choice::best), baseline = on (Choice::baseline);
+            const auto rendered = renderInStep (*best, *baseline, input, layout.blockSize, events);
+            EXPECT_EQ (firstDifferentBits (rendered.first, rendered.second), -1);
+            EXPECT_EQ (rendered.stateDiffersAfter, -1);
         }
 }
 
@@ -218,11 +206,13 @@ TEST (FastPaths, SilenceGivesWhatProcessingItGives)
                     SCOPED_TRACE (testing::Message()
                                   << "preset " << preset << ", " << channels << " channels, block "
                                   << blockSize << (baseline ? ", baseline path" : ""));
-                    std::optional<BaselineForced> forced;
-                    if (baseline)
-                        forced.emplace();
-                    PipelineRig skipping (channels, 48000.0, blockSize, presetSettings (preset));
-                    PipelineRig processing (channels, 48000.0, blockSize, presetSettings (preset));
+                    const auto path = baseline ? Choice::baseline : Choice::best;
+                    const auto skippingRig =
+                        rigOn (path, channels, 48000.0, blockSize, presetSettings (preset));
+                    const auto processingRig =
+                        rigOn (path, channels, 48000.0, blockSize, presetSettings (preset));
+                    auto& skipping = *skippingRig;
+                    auto& processing = *processingRig;
                     processing.pipeline.setSilencePath (false);
                     const auto scene = gapScene (channels, skipping.pipeline.getSilentHistory(), preset);
 

@@ -133,9 +133,11 @@ void prepare (TheTolvinAudioProcessor& p, const Config& c)
     p.setBusesLayout (layout);
     p.recallPreset (presetIndex (c.subject));
     p.setRateAndBufferSizeDetails (c.sampleRate, c.block);
-    Tolvin::SimdPath::forceBaseline (c.variant == Variant::baseline); // taken at prepare
+    using Tolvin::SimdPath::Choice;
+    Tolvin::SimdPath::setChoice (c.variant == Variant::baseline ? Choice::baseline
+                                                                : Choice::automatic); // taken at prepare
     p.prepareToPlay (c.sampleRate, c.block);
-    Tolvin::SimdPath::forceBaseline (false);
+    Tolvin::SimdPath::setChoice (Choice::automatic);
 }
 
 void benchProcessor (benchmark::State& state, const Config& c)

@@ -39,7 +39,7 @@ test: format-check build
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
 # Our sources as clang-format would write them; fails on any difference.
-OUR_SOURCES = git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'src/*.inl' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h'
+OUR_SOURCES = git ls-files -co --exclude-standard -- 'src/*.cpp' 'src/*.h' 'src/*.inl' 'tests/*.cpp' 'tests/*.h' 'tests/*.inl' 'tools/*.cpp' 'tools/*.h'
 format-check: deps
 	$(OUR_SOURCES) | xargs clang-format --dry-run --Werror
 	@echo "format-check: our sources are as clang-format writes them"

@@ -14,7 +14,7 @@ foreach (folder IN ITEMS dsp common)
     file (CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}/src/${folder}" "${TOLVIN_DSP_INCLUDE_DIR}/own/${folder}" SYMBOLIC)
 endforeach ()
 
-file (GLOB TOLVIN_DSP_SOURCES CONFIGURE_DEPENDS
+file (GLOB_RECURSE TOLVIN_DSP_SOURCES CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.h"
       "${CMAKE_CURRENT_SOURCE_DIR}/src/dsp/*.inl")
 add_library (tolvin_dsp STATIC ${TOLVIN_DSP_SOURCES})

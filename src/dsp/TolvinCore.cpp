@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#if TOLVIN_AVX2_PATH
-#include <immintrin.h>
-#endif
-
 namespace Tolvin
 {
 namespace
@@ -132,32 +128,30 @@ void DriftCore::delayBlock (int channel, int delaySamples, const float* in, floa
     ch.writeIndex = writeAt;
 }
 
-#define TOLVIN_KERNEL_FILE "dsp/CoreKernel.inl"
-#include "dsp/KernelBuilds.inl"
+#define TOLVIN_KERNEL_FILE "dsp/kernels/ReadPasses.inl"
+#include "dsp/kernels/KernelBuilds.inl"
+
+// Without the AVX2 build, the baseline's pass stands in for it (SimdPath never chooses it there).
+#if !TOLVIN_AVX2_PATH
+struct DriftCore::Avx2 : DriftCore::Baseline
+{
+};
+#endif
+
+DriftCore::ReadPass DriftCore::readPassFor (SimdPath::Path path) noexcept
+{
+    static constexpr SimdPath::Table<ReadPass> passes{ &Baseline::readWriteBlock, &Avx2::readWriteBlock };
+    return passes[path];
+}
+
+void DriftCore::setPath (SimdPath::Path path) noexcept
+{
+    readPass = readPassFor (path);
+}
 
 void DriftCore::readWriteBlock (int channel, const float* delays, float* io, int numSamples) noexcept
 {
-#if TOLVIN_AVX2_PATH
-    if (wideReads)
-    {
-        Avx2::readWriteBlock (*this, channel, delays, io, numSamples);
-        return;
-    }
-#endif
-#if TOLVIN_VECTOR_READ
-    Baseline::readWriteBlock (*this, channel, delays, io, numSamples);
-#else
-    auto& ch = channels[(size_t) channel];
-    float* const samples = ch.buffer.data();
-    int writeIndex = ch.writeIndex;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = io[i];
-        io[i] = interpolate (samples, writeIndex, delays[i]);
-        store (samples, bufferLength, writeIndex, x);
-    }
-    ch.writeIndex = writeIndex;
-#endif
+    readPass (*this, channel, delays, io, numSamples);
 }
 
 void DriftCore::skipSilence (int channel, int numSamples) noexcept

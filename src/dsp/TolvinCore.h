@@ -3,6 +3,8 @@
 // nothing of parameters.
 #pragma once
 
+#include "dsp/kernels/Kernels.h"
+#include "dsp/kernels/SimdPath.h"
 #include "dsp/NumericContract.h"
 
 #include <juce_core/juce_core.h>
@@ -13,94 +15,8 @@
 #include <cstring>
 #include <vector>
 
-// Four-float vectors where the compiler offers GCC's vector extensions, with SSE shortcuts where the
-// target has SSE. The plain code beside them is what every other compiler (MSVC among them) takes;
-// a build with TOLVIN_PORTABLE_DSP takes it too, so that it is compiled and tested here. Both give
-// the same bits: each lane does the scalar code's operations in the scalar code's order.
-#if (defined(__GNUC__) || defined(__clang__)) && !defined(TOLVIN_PORTABLE_DSP)
-#define TOLVIN_VECTOR_EXTENSIONS 1
-#else
-#define TOLVIN_VECTOR_EXTENSIONS 0
-#endif
-#if TOLVIN_VECTOR_EXTENSIONS && defined(__SSE__)
-#define TOLVIN_SSE 1
-#include <xmmintrin.h>
-#else
-#define TOLVIN_SSE 0
-#endif
-// On x86, the drifted read and the motion also have an AVX2 build, chosen at run time (SimdPath.h).
-#if TOLVIN_SSE && (defined(__x86_64__) || defined(__i386__))
-#define TOLVIN_AVX2_PATH 1
-// Code under this attribute is compiled for AVX2, never with FMA: the numeric contract forbids
-// contraction, and AVX2 alone has no fused instruction to contract into.
-#define TOLVIN_AVX2_TARGET __attribute__ ((target ("avx2")))
-#else
-#define TOLVIN_AVX2_PATH 0
-#endif
-
 namespace Tolvin
 {
-#if TOLVIN_VECTOR_EXTENSIONS
-#define TOLVIN_VECTOR_READ 1
-namespace CoreDetail
-{
-    typedef float Vec4 __attribute__ ((vector_size (16)));
-    typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
-
-    inline Vec4 load (const float* p) noexcept
-    {
-        Vec4 v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    inline Vec4 splat (float x) noexcept
-    {
-        return Vec4{ x, x, x, x };
-    }
-
-    inline Vec4 select (Int4 where, Vec4 a, Vec4 b) noexcept
-    {
-        return (Vec4) ((where & (Int4) a) | (~where & (Int4) b));
-    }
-
-    inline bool any (Int4 m) noexcept
-    {
-#if TOLVIN_SSE
-        return _mm_movemask_ps ((__m128) m) != 0;
-#else
-        return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
-#endif
-    }
-
-    // Lane l accumulates taps l, l + 4, l + 8, l + 12; the lanes are then added pairwise.
-    inline float horizontalSum (Vec4 v) noexcept
-    {
-        return (v[0] + v[2]) + (v[1] + v[3]);
-    }
-
-    // horizontalSum of four accumulators at once, lane k holding the sum of `k`: the same additions in
-    // the same order, after a transpose.
-    inline Vec4 horizontalSums (Vec4 a, Vec4 b, Vec4 c, Vec4 d) noexcept
-    {
-#if TOLVIN_SSE
-        const __m128 ab01 = _mm_unpacklo_ps ((__m128) a, (__m128) b),
-                     ab23 = _mm_unpackhi_ps ((__m128) a, (__m128) b);
-        const __m128 cd01 = _mm_unpacklo_ps ((__m128) c, (__m128) d),
-                     cd23 = _mm_unpackhi_ps ((__m128) c, (__m128) d);
-        const Vec4 lane0 = (Vec4) _mm_movelh_ps (ab01, cd01), lane1 = (Vec4) _mm_movehl_ps (cd01, ab01);
-        const Vec4 lane2 = (Vec4) _mm_movelh_ps (ab23, cd23), lane3 = (Vec4) _mm_movehl_ps (cd23, ab23);
-#else
-        const Vec4 lane0{ a[0], b[0], c[0], d[0] }, lane1{ a[1], b[1], c[1], d[1] };
-        const Vec4 lane2{ a[2], b[2], c[2], d[2] }, lane3{ a[3], b[3], c[3], d[3] };
-#endif
-        return (lane0 + lane2) + (lane1 + lane3);
-    }
-}
-#else
-#define TOLVIN_VECTOR_READ 0
-#endif
-
 class DriftCore
 {
 public:
@@ -160,9 +76,9 @@ public:
     // numSamples writes of +0 to a channel that holds nothing but +0: only the write position moves.
     void skipSilence (int channel, int numSamples) noexcept;
 
-    // The AVX2 read where the CPU has it (SimdPath::chosen); the same bits either way. Not while a
+    // Which kernel build reads blocks (the baseline until told); the same bits either way. Not while a
     // block is being processed.
-    void setWideReads (bool wide) noexcept { wideReads = wide && TOLVIN_AVX2_PATH; }
+    void setPath (SimdPath::Path path) noexcept;
 
     // Back to silence without reallocating.
     void clear() noexcept;
@@ -193,18 +109,16 @@ private:
     static void store (float* samples, int length, int& writeIndex, float sample) noexcept;
     float dotWithRow (const float* taps, int row) const noexcept;
     float dotWithBlend (const float* taps, int row, float weight) const noexcept;
-#if TOLVIN_VECTOR_READ
-    CoreDetail::Vec4 blendedTerms (const float* taps, int row, float weight) const noexcept;
-    // readWriteBlock's loop, compiled once per vector path (CoreKernel.inl, KernelBuilds.inl).
+    // readWriteBlock's loop, compiled once per kernel build (ReadPasses.inl, KernelBuilds.inl).
     struct Baseline;
-#if TOLVIN_AVX2_PATH
     struct Avx2;
-#endif
-#endif
+    using ReadPass = void (*) (DriftCore& core, int channel, const float* delays, float* io,
+                               int numSamples) noexcept;
+    static ReadPass readPassFor (SimdPath::Path path) noexcept;
 
     std::vector<Channel> channels;
     int bufferLength = 0;
-    bool wideReads = false;
+    ReadPass readPass = readPassFor (SimdPath::Path::baseline);
     // A row is a cache line, and the AVX2 read loads half of one at a time.
     alignas (64) std::array<std::array<float, numTaps>, numPhases + 1> interpolationTable{};
 };
@@ -212,63 +126,21 @@ private:
 //==============================================================================
 // Per-sample code lives here so the pipeline's loop can inline it.
 
+// The kernels' sums in their one-lane form in the plain code, four lanes wide otherwise.
 forcedinline float DriftCore::dotWithRow (const float* taps, int row) const noexcept
 {
-    const float* k = interpolationTable[(size_t) row].data();
-#if TOLVIN_VECTOR_READ
-    using namespace CoreDetail;
-    Vec4 acc = load (k) * load (taps);
-    acc += load (k + 4) * load (taps + 4);
-    acc += load (k + 8) * load (taps + 8);
-    acc += load (k + 12) * load (taps + 12);
-    return horizontalSum (acc);
-#else
-    // Each sum starts from its first product, as a vector lane does: starting from +0 instead would
-    // turn a sum of −0 products into +0.
-    float acc[4];
-    for (int l = 0; l < 4; ++l)
-        acc[l] = k[l] * taps[l];
-    for (int m = 4; m < numTaps; m += 4)
-        for (int l = 0; l < 4; ++l)
-            acc[l] += k[m + l] * taps[m + l];
-    return (acc[0] + acc[2]) + (acc[1] + acc[3]);
-#endif
+    using namespace Kernels::Baseline;
+    return sumOf (partialSums<Wide> (RowProducts{ interpolationTable[(size_t) row].data(), taps }));
 }
-
-#if TOLVIN_VECTOR_READ
-// The blended kernel times the taps, in four partial sums (lane l: taps l, l + 4, l + 8, l + 12).
-forcedinline CoreDetail::Vec4 DriftCore::blendedTerms (const float* taps, int row,
-                                                       float weight) const noexcept
-{
-    using namespace CoreDetail;
-    // The row after `row` is there for every row a read can reach (below numPhases; see interpolate).
-    const float* k0 = interpolationTable[(size_t) row].data();
-    const float* k1 = interpolationTable[(size_t) row + 1].data();
-    const float keep = 1.0f - weight;
-    Vec4 acc = (load (k0) * keep + load (k1) * weight) * load (taps);
-    acc += (load (k0 + 4) * keep + load (k1 + 4) * weight) * load (taps + 4);
-    acc += (load (k0 + 8) * keep + load (k1 + 8) * weight) * load (taps + 8);
-    acc += (load (k0 + 12) * keep + load (k1 + 12) * weight) * load (taps + 12);
-    return acc;
-}
-#endif
 
 forcedinline float DriftCore::dotWithBlend (const float* taps, int row, float weight) const noexcept
 {
-#if TOLVIN_VECTOR_READ
-    return CoreDetail::horizontalSum (blendedTerms (taps, row, weight));
-#else
-    const float* k0 = interpolationTable[(size_t) row].data();
-    const float* k1 = interpolationTable[(size_t) row + 1].data();
-    const float keep = 1.0f - weight;
-    float acc[4];
-    for (int l = 0; l < 4; ++l)
-        acc[l] = (k0[l] * keep + k1[l] * weight) * taps[l];
-    for (int m = 4; m < numTaps; m += 4)
-        for (int l = 0; l < 4; ++l)
-            acc[l] += (k0[m + l] * keep + k1[m + l] * weight) * taps[m + l];
-    return (acc[0] + acc[2]) + (acc[1] + acc[3]);
-#endif
+    using namespace Kernels::Baseline;
+    // The row after `row` is there for every row a read can reach (below numPhases; see interpolate).
+    const BlendedProducts products{ interpolationTable[(size_t) row].data(),
+                                    interpolationTable[(size_t) row + 1].data(), taps, 1.0f - weight,
+                                    weight };
+    return sumOf (partialSums<Wide> (products));
 }
 
 // Tap 0 is the sample of delay wholeDelay − centreTap, stored at physical slot

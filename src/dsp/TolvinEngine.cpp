@@ -13,7 +13,7 @@ namespace
 void NoiseLane::reset (juce::int64 seed) noexcept
 {
     rng.setSeed (seed);
-    lastPhase = -1.0f;
+    lastPhase = notSampled;
     from = drawBipolar();
     to = drawBipolar();
 }

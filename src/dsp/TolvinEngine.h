@@ -3,48 +3,45 @@
 // Audio thread: no allocation; a random draw only when a lane's phase wraps.
 #pragma once
 
-#include "dsp/DriftSine.h"
+#include "dsp/kernels/Kernels.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Tolvin::DriftEngine
 {
-namespace Detail
-{
-    // A lane sampled at a phase: a new segment (and a random draw) when the phase has wrapped since the
-    // last sampling, or on the first sampling after a reset. Shared by NoiseLane and the pipeline's
-    // register copy of a lane.
-    template<typename Draw>
-    forcedinline float sampleSegment (float& lastPhase, float& from, float& to, float phase,
-                                      Draw&& draw) noexcept
-    {
-        if (lastPhase < 0.0f || phase < lastPhase)
-        {
-            from = to;
-            to = draw();
-        }
-        lastPhase = phase;
-        return from + (to - from) * phase;
-    }
-}
+// The kernels' formulas in their one-lane form: the generators here are the algorithm as written,
+// and the same definitions run four generators at once in the pipeline's passes.
+namespace Formula = Kernels::Baseline;
 
 // Piecewise-linear random signal: one segment between two random points per cycle of its phase.
 struct NoiseLane
 {
+    // lastPhase of a lane not sampled since the last reset: above every phase, so the first sampling
+    // always moves on.
+    static constexpr float notSampled = std::numeric_limits<float>::infinity();
+
     juce::Random rng{ 0 };
-    float lastPhase = -1.0f; // −1: not sampled since the last reset
+    float lastPhase = notSampled;
     float from = 0.0f;
     float to = 0.0f;
 
     void reset (juce::int64 seed) noexcept;
     float drawBipolar() noexcept { return 2.0f * rng.nextFloat() - 1.0f; }
 
+    // A new segment (and a random draw) when the phase has wrapped since the last sampling.
     forcedinline float sample (float phase) noexcept
     {
-        return Detail::sampleSegment (lastPhase, from, to, phase, [this] { return drawBipolar(); });
+        if (Formula::movesOn (phase, lastPhase))
+        {
+            from = to;
+            to = drawBipolar();
+        }
+        lastPhase = phase;
+        return Formula::segmentValue (from, to, phase);
     }
 };
 
@@ -83,23 +80,19 @@ namespace Detail
     static_assert (kTapePeak <= 1.0f + 1.0e-6f && kVinylPeak > 1.0f, "limitUnit is there for Vinyl's peaks");
     // The lopsided wobble (s1 + h · s2) / (1 + h) stays within ±1; the normaliser is that 1 + h.
     static_assert (kVinylNormaliser == 1.0f + kVinylSecondHarmonic);
+    constexpr Kernels::Voicing kTapeVoicing{ kTapeSine, kTapeWander, kTapeFlutter };
+    constexpr Kernels::Voicing kVinylVoicing{ 1.0f, kVinylWander, kVinylFlutter };
+    constexpr Kernels::WobbleShape kVinylWobbleShape{ kVinylSecondHarmonic, kVinylNormaliser, kVinylWobble };
 
     inline void advance (float& phase, float increment) noexcept
     {
-        phase += increment;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        phase = Formula::advancedPhase (phase, increment);
     }
 
     // Rates below the floor, zero, negative or NaN all behave as the floor.
     inline double flooredRate (double rateHz) noexcept
     {
         return rateHz > kRateFloorHz ? rateHz : kRateFloorHz;
-    }
-
-    inline float limitUnit (float v) noexcept
-    {
-        return juce::jlimit (-1.0f, 1.0f, v);
     }
 }
 
@@ -131,15 +124,13 @@ struct Terms
     float flutter;
 };
 
-// One sample of each character, written once for any holder of a generator's phases and lanes: the
-// state itself, or a copy of its numbers that the pipeline keeps in registers for a batch.
-template<typename State>
-forcedinline Terms stepTape (State& state, const Increments& inc) noexcept
+// One sample of each character: the state advanced, and the terms its value is formed from.
+forcedinline Terms advanceTape (MotionChannelState& state, const Increments& inc) noexcept
 {
     using namespace Detail;
     const float s = state.speed.sample (state.speedPhase);
     advance (state.speedPhase, inc.speed);
-    advance (state.cyclePhase, std::max (0.0f, (1.0f + kTapeSpeedDepth * s) * inc.cycle));
+    advance (state.cyclePhase, Formula::tapeCycleIncrement (s, inc.cycle, kTapeSpeedDepth));
 
     const float w = state.wander.sample (state.wanderPhase);
     advance (state.wanderPhase, inc.wander);
@@ -149,8 +140,7 @@ forcedinline Terms stepTape (State& state, const Increments& inc) noexcept
     return { state.cyclePhase, w, f };
 }
 
-template<typename State>
-forcedinline Terms stepVinyl (State& state, const Increments& inc) noexcept
+forcedinline Terms advanceVinyl (MotionChannelState& state, const Increments& inc) noexcept
 {
     using namespace Detail;
     advance (state.cyclePhase, inc.cycle);
@@ -163,49 +153,35 @@ forcedinline Terms stepVinyl (State& state, const Increments& inc) noexcept
     return { state.cyclePhase, w, f };
 }
 
-forcedinline Terms advanceTape (MotionChannelState& state, const Increments& inc) noexcept
-{
-    return stepTape (state, inc);
-}
-
-forcedinline Terms advanceVinyl (MotionChannelState& state, const Increments& inc) noexcept
-{
-    return stepVinyl (state, inc);
-}
-
 // The value in parts, so that a caller forming many values can take the sines in a pass of their own.
-// The generators' own sine (DriftSine): the same bits on every platform.
+// The generators' own sine (Kernels/Sine.inl): the same bits on every platform.
 forcedinline float tapeSine (float cyclePhase) noexcept
 {
-    return DriftSine::sineOfPhase (cyclePhase);
+    return Formula::sineOfPhase (cyclePhase);
 }
 
 forcedinline float tapeValueFrom (float sine, float wander, float flutterLane, float flutter,
                                   float amount) noexcept
 {
-    using namespace Detail;
-    return limitUnit (kTapeSine * sine + kTapeWander * wander +
-                      kTapeFlutter * flutterLane * flutter * amount);
+    return Formula::characterValue (Detail::kTapeVoicing, sine, wander, flutterLane, flutter, amount);
 }
 
 // The Vinyl wobble from its two sines: sin x and sin (2x − π/2), x the cycle phase in radians.
 forcedinline float vinylWobbleFrom (float s1, float s2) noexcept
 {
-    using namespace Detail;
-    return ((s1 + kVinylSecondHarmonic * s2) / kVinylNormaliser) * kVinylWobble;
+    return Formula::lopsidedWobble (Detail::kVinylWobbleShape, s1, s2);
 }
 
 forcedinline float vinylWobble (float cyclePhase) noexcept
 {
-    return vinylWobbleFrom (DriftSine::sineOfPhase (cyclePhase),
-                            DriftSine::sineOfPhase (DriftSine::secondHarmonicPhase (cyclePhase)));
+    return vinylWobbleFrom (Formula::sineOfPhase (cyclePhase),
+                            Formula::sineOfPhase (Formula::secondHarmonicPhase (cyclePhase)));
 }
 
 forcedinline float vinylValueFrom (float wobble, float wander, float flutterLane, float flutter,
                                    float amount) noexcept
 {
-    using namespace Detail;
-    return limitUnit (wobble + kVinylWander * wander + kVinylFlutter * flutterLane * flutter * amount);
+    return Formula::characterValue (Detail::kVinylVoicing, wobble, wander, flutterLane, flutter, amount);
 }
 
 forcedinline float tapeValue (const Terms& t, float flutter, float amount) noexcept

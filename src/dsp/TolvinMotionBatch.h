@@ -3,6 +3,7 @@
 // Audio thread: no allocation (the batch lives on the caller's stack), no locks.
 #pragma once
 
+#include "dsp/kernels/SimdPath.h"
 #include "dsp/TolvinEngine.h"
 
 #include <array>
@@ -50,17 +51,26 @@ struct MotionBatch
     // returns).
     static void fillRow (juce::SmoothedValue<float>& smoother, Row& row, int count) noexcept;
 
-    // Every generator that could be heard later advances count samples, filling the term rows. With
-    // steady set, increments points to one value for the whole batch; otherwise to one per sample.
-    // Without streamB (a mono pipeline, which never hears stream B until a reseed) stream B's
-    // generators are left alone. Without terms (nothing will form motion from them) the rows may be
-    // left as they were. With wide, the AVX2 build (SimdPath): the same bits.
-    void advanceGenerators (Generators& generators, int count, const DriftEngine::Increments* increments,
-                            bool steady, bool streamB, bool terms, bool wide) noexcept;
+    // The two passes over a batch, in one kernel build (SimdPath): the pipeline looks them up once
+    // when it is prepared. Every build gives the same bits.
+    struct Passes
+    {
+        // Every generator that could be heard later advances count samples, filling the term rows.
+        // With steady set, increments points to one value for the whole batch; otherwise to one per
+        // sample. Without streamB (a mono pipeline, which never hears stream B until a reseed) stream
+        // B's generators are left alone. Without terms (nothing will form motion from them) the rows
+        // may be left as they were.
+        void (*advance) (Generators& generators, MotionBatch& batch, size_t count,
+                         const DriftEngine::Increments* increments, bool steady, bool streamB,
+                         bool terms) noexcept;
 
-    // The delay rows from the term rows: the sines (a character nothing hears is left out), the two
-    // streams' motion blended as the chunk needs, and the second stream moved only with secondMoves.
-    void formMotion (int count, float baseDelaySamples, bool secondMoves, Blend blendNeeded,
-                     bool wide) noexcept;
+        // The delay rows from the term rows: the sines (a character nothing hears is left out), the
+        // two streams' motion blended as the chunk needs, and the second stream moved only with
+        // secondMoves.
+        void (*form) (MotionBatch& batch, int count, float baseDelaySamples, bool secondMoves,
+                      Blend blendNeeded) noexcept;
+    };
+
+    static const Passes& passesFor (SimdPath::Path path) noexcept;
 };
 }

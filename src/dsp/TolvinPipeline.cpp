@@ -1,7 +1,7 @@
 #include "dsp/TolvinPipeline.h"
 
 #include "common/JuceCompat.h"
-#include "dsp/SimdPath.h"
+#include "dsp/kernels/SimdPath.h"
 #include "dsp/TolvinMotionBatch.h"
 
 #include <algorithm>
@@ -159,8 +159,9 @@ void DriftPipeline::prepare (double newSampleRate, int maximumBlockSize, int new
 
     const float maxDelay = maxExcursionSamples + baseDelaySamples;
     driftCore.prepare (sampleRate, maxDelay, numChannels);
-    wide = SimdPath::chosen() == SimdPath::Path::avx2;
-    driftCore.setWideReads (wide);
+    const auto path = SimdPath::chosen();
+    motionPasses = &MotionBatch::passesFor (path);
+    driftCore.setPath (path);
     reseedMotion();
 
     for (auto* s : { &amountSmoothed, &rateSmoothed, &flutterSmoothed, &widthSmoothed })
@@ -400,12 +401,17 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
             for (size_t i = 0; i < (size_t) count; ++i)
                 b.increments[i] = incrementsFor (b.rate[i], dt);
 
-        b.advanceGenerators (motion, count, rateSteady ? &steadyIncrements : b.increments.data(), rateSteady,
-                             streamB, formDelays, wide);
+        motionPasses->advance (motion, b, (size_t) count,
+                               rateSteady ? &steadyIncrements : b.increments.data(), rateSteady, streamB,
+                               formDelays);
+        // Both Vinyl streams start at phase 0 on every reseed and advance by the same increment, so one
+        // cycle row serves both (the passes form both from stream A's).
+        jassert (!streamB ||
+                 motion[MotionBatch::vinylA].cyclePhase == motion[MotionBatch::vinylB].cyclePhase);
 
         if (formDelays)
         {
-            b.formMotion (count, baseDelaySamples, secondMoves, blend, wide);
+            motionPasses->form (b, count, baseDelaySamples, secondMoves, blend);
             if (observer != nullptr)
                 observer->delaysFormed (b.delays[0].data(), b.delays[1].data(), count);
         }

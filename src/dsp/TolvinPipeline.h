@@ -106,7 +106,7 @@ private:
     bool lastBypass = false;
     int latencySamples = 0;
     int numChannels = 0;
-    bool wide = false; // the AVX2 path (SimdPath), chosen at prepare
+    const MotionBatch::Passes* motionPasses = &MotionBatch::passesFor (SimdPath::Path::baseline);
     bool silencePath = true;
     // Exact zeros (+0) last written to every channel of both delay lines, counted up to
     // silentHistory: at that count neither line holds anything else.

@@ -1,6 +1,6 @@
 // The delay line and its band-limited fractional read.
 #include "common/Golden.h"
-#include "dsp/SimdPath.h"
+#include "dsp/kernels/SimdPath.h"
 #include "dsp/TolvinCore.h"
 #include "KernelResponse.h"
 
@@ -25,6 +25,13 @@ const TolvinTest::GoldenValue kRow128[] = {
     { "tap 7", 0.624699f },
     { "tap 6", -0.178793f },
 };
+
+// The AVX2 build where asked for and the CPU has it, else the baseline.
+Tolvin::SimdPath::Path pathFor (bool wide)
+{
+    return wide && Tolvin::SimdPath::avx2Offered() ? Tolvin::SimdPath::Path::avx2
+                                                   : Tolvin::SimdPath::Path::baseline;
+}
 
 DriftCore preparedCore (float maxDelay, int channels = 1)
 {
@@ -220,7 +227,7 @@ TEST (DriftCore, BlockReadIsReadThenWriteSampleBySample)
                 SCOPED_TRACE (testing::Message()
                               << c.what << ", block " << blockSize << (wide ? ", wide" : ""));
                 auto block = preparedCore (300.0f), single = preparedCore (300.0f);
-                block.setWideReads (wide && Tolvin::SimdPath::avx2Offered());
+                block.setPath (pathFor (wide));
                 writeNoise (block, 0, 250);
                 writeNoise (single, 0, 250);
                 juce::Random random (blockSize);
@@ -255,7 +262,7 @@ TEST (DriftCore, ReadsOfNegativeZerosGiveTheSameSignOfZeroOnEveryBuild)
     for (const bool wide : { false, true })
     {
         auto core = preparedCore (100.0f);
-        core.setWideReads (wide && Tolvin::SimdPath::avx2Offered());
+        core.setPath (pathFor (wide));
         for (int i = 0; i < 100; ++i)
             core.write (0, -0.0f);
         std::vector<float> delays (8, 40.0f), io (8, -0.0f);

@@ -2,8 +2,8 @@
 // build against the baseline, and silence over a silent history against processing it in full. Both
 // must give the same bits, the sign of zero included, and leave the same state behind, which the
 // audio after each change shows.
+#include "dsp/kernels/SimdPath.h"
 #include "dsp/PipelineRig.h"
-#include "dsp/SimdPath.h"
 #include "processor/FactoryPresets.h"
 
 #include <cmath>

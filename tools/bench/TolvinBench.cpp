@@ -5,7 +5,7 @@
 // (every factory preset at 48 kHz stereo, block 512), the same on the baseline vector path, and the
 // silent rows: digital silence after a second of it, against the same preset with audio.
 #include "BenchAudio.h"
-#include "dsp/SimdPath.h"
+#include "dsp/kernels/SimdPath.h"
 #include "dsp/TolvinCore.h"
 #include "processor/FactoryPresets.h"
 #include "processor/PluginProcessor.h"

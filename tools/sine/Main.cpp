@@ -2,7 +2,7 @@
 // (about 1.07e9 of them; about three minutes). Prints the worst absolute error and where it is, for
 // the sine and for the Vinyl wobble, whose second harmonic takes a rounded phase of its own. Absolute,
 // not in units in the last place: near the sine's zeros those units shrink without bound.
-#include "dsp/DriftSine.h"
+#include "dsp/kernels/Kernels.h"
 #include "dsp/TolvinEngine.h"
 
 #include <cmath>
@@ -34,7 +34,7 @@ int main()
     for (float phase = 0.0f; phase <= 1.0f; phase = std::nextafter (phase, 2.0f))
     {
         const double exact = std::sin (kTwoPi * phase);
-        const float ours = DriftSine::sineOfPhase (phase);
+        const float ours = Kernels::Baseline::sineOfPhase (phase);
         sine.note (std::abs (ours - exact), phase);
 
         if (phase < 1.0f)

@@ -1,14 +1,13 @@
 // sin (2π · phase) for the motion generators, from additions and multiplications alone in a fixed
 // order: the same bits from every compiler, library and CPU (each platform's sinf rounds its own way),
-// and four at a time where the generators run side by side. Phase in cycles, 0 … 1; the argument is
-// never rounded to radians, so no error comes from 2π. Worst error against the exact sine over every
-// float phase in 0 … 1: 2.19e-7, under four times the spacing of floats near 1 (tolvin-sine-error
-// measures it; the DriftSine tests hold it).
-#pragma once
+// and the same bits in every lane, however many are taken at once. Phase in cycles, 0 … 1; the
+// argument is never rounded to radians, so no error comes from 2π. Worst error against the exact sine
+// over every float phase in 0 … 1: 2.19e-7, under four times the spacing of floats near 1
+// (tolvin-sine-error measures it; the sine tests hold it). Part of each kernel build (Kernels.h).
 
-namespace Tolvin::DriftSine
+namespace Tolvin::Kernels::TOLVIN_KERNEL
 {
-namespace Detail
+namespace SineDetail
 {
     // The Taylor series of sin (2π r) to r¹³, rounded to float: on 0 … 1/4 its truncation error is
     // below 7e-10, far under the float rounding of the evaluation.
@@ -17,11 +16,11 @@ namespace Detail
     inline constexpr float kHalf = 0.5f, kQuarter = 0.25f;
 
     // The odd polynomial on 0 … 1/4, Horner's order.
-    template<typename T>
-    inline T quarterWave (T r) noexcept
+    template<typename L>
+    TOLVIN_KERNEL_TARGET forcedinline L quarterWave (L r) noexcept
     {
-        const T r2 = r * r;
-        T p = T{} + kC13;
+        const L r2 = r * r;
+        L p = splat<L> (kC13);
         p = p * r2 + kC11;
         p = p * r2 + kC9;
         p = p * r2 + kC7;
@@ -34,25 +33,23 @@ namespace Detail
 
 // sin (2π · phase) for phase in 0 … 1. The second half is the first negated, and each half mirrors
 // about its quarter; both reductions are exact in float (Sterbenz), so only the polynomial rounds.
-inline float sineOfPhase (float phase) noexcept
+template<typename L>
+TOLVIN_KERNEL_TARGET forcedinline L sineOfPhase (L phase) noexcept
 {
-    using namespace Detail;
-    const bool secondHalf = phase >= kHalf;
-    const float y = secondHalf ? phase - kHalf : phase;
-    const float r = y > kQuarter ? kHalf - y : y;
-    const float s = quarterWave (r);
-    return secondHalf ? -s : s;
+    using namespace SineDetail;
+    const auto secondHalf = phase >= splat<L> (kHalf);
+    const L y = select (secondHalf, phase - kHalf, phase);
+    const L r = select (y > splat<L> (kQuarter), kHalf - y, y);
+    const L s = quarterWave (r);
+    return select (secondHalf, -s, s);
 }
 
 // The phase of sin (2x − π/2) for x = 2π · phase, brought back into 0 … 1: the Vinyl wobble's second
 // harmonic, a quarter cycle late. 2 · phase is exact; the quarter's subtraction rounds at most once.
-inline float secondHarmonicPhase (float phase) noexcept
+template<typename L>
+TOLVIN_KERNEL_TARGET forcedinline L secondHarmonicPhase (L phase) noexcept
 {
-    float q = 2.0f * phase - Detail::kQuarter;
-    if (q < 0.0f)
-        q += 1.0f;
-    else if (q >= 1.0f)
-        q -= 1.0f;
-    return q;
+    const L q = 2.0f * phase - SineDetail::kQuarter;
+    return select (q < splat<L> (0.0f), q + 1.0f, select (q >= splat<L> (1.0f), q - 1.0f, q));
 }
 }

@@ -1,8 +1,8 @@
 // The generators' own sine: close to the exact sine at every phase they can produce, and the same bits
-// whether four are taken at once or one at a time.
-#include "dsp/DriftSine.h"
+// whether one, four or eight are taken at once.
+#include "dsp/kernels/Kernels.h"
+#include "dsp/kernels/SimdPath.h"
 #include "dsp/TolvinEngine.h"
-#include "dsp/TolvinMotionBank.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 namespace
 {
 using namespace Tolvin;
+namespace OneLane = Kernels::Baseline;
 
 constexpr double kTwoPi = 6.283185307179586476925;
 
@@ -24,6 +25,13 @@ constexpr double kTwoPi = 6.283185307179586476925;
 // by 2.4e-7 near a whole cycle, from the rounding of the radians alone.
 constexpr double kSineBound = 2.3e-7;
 constexpr double kWobbleBound = 2.4e-7;
+
+// What a kernel build formed for the first `count` phases.
+struct FormedSines
+{
+    size_t count;
+    std::vector<float> sines, harmonicPhases;
+};
 
 // Every 257th float in 0 … 1 (about four million), and the places where the reduction changes course.
 std::vector<float> phasesToCheck()
@@ -48,13 +56,13 @@ std::vector<float> phasesToCheck()
 }
 }
 
-TEST (DriftSine, StaysWithinItsMeasuredBoundOfTheExactSine)
+TEST (GeneratorSine, StaysWithinItsMeasuredBoundOfTheExactSine)
 {
     double worstSine = 0.0, worstWobble = 0.0;
     for (const float p : phasesToCheck())
     {
         const double exact = std::sin (kTwoPi * p);
-        worstSine = std::max (worstSine, std::abs (DriftSine::sineOfPhase (p) - exact));
+        worstSine = std::max (worstSine, std::abs (OneLane::sineOfPhase (p) - exact));
 
         if (p < 1.0f)
         {
@@ -70,7 +78,7 @@ TEST (DriftSine, StaysWithinItsMeasuredBoundOfTheExactSine)
     EXPECT_LE (worstWobble, kWobbleBound);
 }
 
-TEST (DriftSine, IsExactWhereTheSineIs)
+TEST (GeneratorSine, IsExactWhereTheSineIs)
 {
     struct Case
     {
@@ -82,26 +90,44 @@ TEST (DriftSine, IsExactWhereTheSineIs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.phase);
-        EXPECT_NEAR (DriftSine::sineOfPhase (c.phase), c.expected, 6.0e-8); // within the last place of 1
+        EXPECT_NEAR (OneLane::sineOfPhase (c.phase), c.expected, 6.0e-8); // within the last place of 1
     }
 }
 
-#if TOLVIN_MOTION_BANK
-// The vector form is the scalar one lane by lane: every phase checked gives the same bits both ways.
-TEST (DriftSine, FourAtOnceGiveTheBitsOfOneAtATime)
+// Each kernel build's sines of every phase checked, its widest lanes at a time (SineLanes.inl).
+#define TOLVIN_KERNEL_FILE "dsp/SineLanes.inl"
+#include "dsp/kernels/KernelBuilds.inl"
+
+namespace
 {
-    const auto phases = phasesToCheck();
-    for (size_t i = 0; i + 4 <= phases.size(); i += 4)
+void expectTheBitsOfOneAtATime (const std::vector<float>& phases, const FormedSines& formed)
+{
+    for (size_t i = 0; i < formed.count; ++i)
     {
-        const DriftEngine::Bank::Float4 four{ phases[i], phases[i + 1], phases[i + 2], phases[i + 3] };
-        const DriftEngine::Bank::Float4 s = DriftEngine::Bank::sineOfPhase (four);
-        for (size_t k = 0; k < 4; ++k)
-        {
-            const float one = DriftSine::sineOfPhase (phases[i + k]);
-            const float lane = s[(int) k];
-            ASSERT_EQ (std::bit_cast<std::uint32_t> (one), std::bit_cast<std::uint32_t> (lane))
-                << "phase " << phases[i + k];
-        }
+        const float p = phases[i];
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (OneLane::sineOfPhase (p)),
+                   std::bit_cast<std::uint32_t> (formed.sines[i]))
+            << "sine at phase " << p;
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (OneLane::secondHarmonicPhase (p)),
+                   std::bit_cast<std::uint32_t> (formed.harmonicPhases[i]))
+            << "second harmonic at phase " << p;
     }
 }
+}
+
+// Every width is the one-lane form lane by lane: every phase checked gives the same bits all ways.
+TEST (GeneratorSine, EveryWidthGivesTheBitsOfOneAtATime)
+{
+    const auto phases = phasesToCheck();
+    {
+        SCOPED_TRACE ("the baseline build's lanes");
+        expectTheBitsOfOneAtATime (phases, SineLanes::Baseline::form (phases));
+    }
+#if TOLVIN_AVX2_PATH
+    if (SimdPath::avx2Offered())
+    {
+        SCOPED_TRACE ("eight lanes (AVX2)");
+        expectTheBitsOfOneAtATime (phases, SineLanes::Avx2::form (phases));
+    }
 #endif
+}

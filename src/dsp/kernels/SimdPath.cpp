@@ -1,6 +1,4 @@
-#include "dsp/SimdPath.h"
-
-#include "dsp/TolvinCore.h"
+#include "dsp/kernels/SimdPath.h"
 
 #include <atomic>
 #include <cstdlib>

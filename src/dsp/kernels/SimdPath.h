@@ -4,7 +4,7 @@
 // prepared, never while audio runs.
 #pragma once
 
-// TOLVIN_AVX2_PATH and TOLVIN_AVX2_TARGET come with the core (TolvinCore.h).
+#include "dsp/kernels/VectorTypes.h"
 
 namespace Tolvin::SimdPath
 {
@@ -31,4 +31,14 @@ Path chosen() noexcept;
 void setChoice (Choice choice) noexcept;
 
 const char* nameOf (Path path) noexcept;
+
+// One entry per path: what a pipeline looks up once when it is prepared. A build without the AVX2 code
+// gives the baseline's entry for both, and is never asked for AVX2 (chosen).
+template<typename Entry>
+struct Table
+{
+    Entry baseline, avx2;
+
+    const Entry& operator[] (Path path) const noexcept { return path == Path::avx2 ? avx2 : baseline; }
+};
 }

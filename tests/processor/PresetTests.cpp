@@ -1,5 +1,6 @@
 // Factory presets: recall, naming and the modified mark.
 #include "common/ParameterTestSupport.h"
+#include "processor/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,41 @@ struct GestureRecorder final : juce::AudioProcessorListener
     std::vector<int> begun;
     int ended = 0;
 };
+}
+
+// The five presets as the product documents them, checked field by field against the table the code
+// holds: a field inserted in the settings, or one preset's numbers typed into another's, shows here.
+TEST (Presets, EachHoldsItsDocumentedSettings)
+{
+    struct Documented
+    {
+        const char* name;
+        DriftMode mode;
+        float amount, rateHz, flutter, stereo, mix;
+    };
+    const Documented documented[] = {
+        { "Default Vinyl", DriftMode::vinyl, 30.0f, 0.55f, 15.0f, 15.0f, 100.0f },
+        { "Gentle Tape", DriftMode::tape, 16.0f, 0.28f, 4.0f, 10.0f, 100.0f },
+        { "Slow Deep", DriftMode::tape, 70.0f, 0.12f, 15.0f, 60.0f, 100.0f },
+        { "Fast Vinyl", DriftMode::vinyl, 25.0f, 2.0f, 30.0f, 30.0f, 100.0f },
+        { "Broken Transmission", DriftMode::vinyl, 85.0f, 1.2f, 70.0f, 65.0f, 100.0f },
+    };
+    ASSERT_EQ (std::size (documented), tolvinPresets().size());
+    for (size_t i = 0; i < std::size (documented); ++i)
+    {
+        const auto& d = documented[i];
+        const auto& p = tolvinPresets()[i];
+        SCOPED_TRACE (d.name);
+        EXPECT_STREQ (p.name, d.name);
+        const DriftParams expected{ .amount = d.amount,
+                                    .mode = d.mode,
+                                    .rateHz = d.rateHz,
+                                    .flutter = d.flutter,
+                                    .stereo = d.stereo,
+                                    .mix = d.mix,
+                                    .bypass = false };
+        EXPECT_EQ (p.settings, expected);
+    }
 }
 
 TEST (Presets, NewInstanceStartsOnDefaultVinylUnedited)

@@ -88,11 +88,18 @@ function (tolvin_framework_source_in_place target file)
     set_target_properties (${target} PROPERTIES INTERFACE_SOURCES "${sources}")
 endfunction ()
 
-# Written against 7.0.5. Another version may or may not have the faults: the host tests' allocation
-# checks tell, and each fix below says what to look for.
+# Written against 7.0.5. Another version may or may not have the faults, and without the fixes the
+# LV2 bundle ships without its presets, so configuring stops there unless TOLVIN_UNCHECKED_FRAMEWORK
+# says to go on without them (to try a new version: the host tests' allocation checks tell what is
+# still needed, and each fix below says what to look for).
+option (TOLVIN_UNCHECKED_FRAMEWORK "Build with a framework version the fixes were not written for, without them" OFF)
 if (NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
-    message (WARNING "Framework ${JUCE_VERSION}: the wrapper fixes written for 7.0.5 are not applied. "
-                     "Check docs/framework-fixes.md and the HostedRealtime host tests.")
+    set (unfixed "Framework ${JUCE_VERSION}: the wrapper fixes are written for 7.0.5")
+    if (NOT TOLVIN_UNCHECKED_FRAMEWORK)
+        message (FATAL_ERROR "${unfixed}. Check docs/framework-fixes.md and the HostedRealtime host tests, "
+                             "or configure with -DTOLVIN_UNCHECKED_FRAMEWORK=ON to build without them.")
+    endif ()
+    message (WARNING "${unfixed} and are not applied (TOLVIN_UNCHECKED_FRAMEWORK).")
     return ()
 endif ()
 

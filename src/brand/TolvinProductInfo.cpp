@@ -10,7 +10,7 @@ OrvaneProductInfo::Product product()
 {
     OrvaneProductInfo::Product p;
     p.slug = "the-tolvin";
-    p.displayName = "The Tolvin";
+    p.displayName = JucePlugin_Name; // the build's product name (cmake/BrandSettings.cmake)
     p.tagline = "Creative Drift Processor";
     return p;
 }

@@ -60,7 +60,7 @@ TheTolvinAudioProcessor::~TheTolvinAudioProcessor() = default;
 
 const juce::String TheTolvinAudioProcessor::getName() const
 {
-    return "The Tolvin";
+    return JucePlugin_Name; // the build's product name, as the bundles and hosts carry it
 }
 
 Tolvin::DriftPipeline::Params TheTolvinAudioProcessor::readParams() const noexcept

@@ -74,6 +74,8 @@ screenshots: build
 	@app=""; if [ -f "$(WINDOWS_DIR)/tree/tolvin-env.sh" ]; then \
 	    . "$(abspath $(WINDOWS_DIR))/tree/tolvin-env.sh" && app="$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME.exe"; fi; \
 	if [ -f "$$app" ]; then \
+	    export TOLVIN_EDITOR_PLACES="$(abspath $(BUILD_DIR))/screenshots/editor-places.txt" && \
+	    $(BUILD_DIR)/tools/screenshots/tolvin-screenshots --places 1 >"$$TOLVIN_EDITOR_PLACES" && \
 	    scripts/wine-prefix.sh "$$WINEPREFIX" && \
 	    scripts/windows-standalone.sh "$$app" $(BUILD_DIR)/screenshots/standalone-windows.png; \
 	else echo "No Windows Standalone built: make windows first for its screenshot under Wine"; fi

@@ -23,6 +23,10 @@ STANDALONE="$TOLVIN_ARTEFACTS/Standalone/$TOLVIN_PRODUCT_NAME.exe"
 export TOLVIN_REFERENCE_RENDERS="$WIN/reference-renders"
 "$ROOT/scripts/reference-renders.sh" "$RENDER" "$TOLVIN_REFERENCE_RENDERS"
 
+# Where the editor's controls are, for the tests that use them through the screen.
+export TOLVIN_EDITOR_PLACES="$WIN/editor-places.txt"
+"$NATIVE/tools/screenshots/tolvin-screenshots" --places 1 >"$TOLVIN_EDITOR_PLACES"
+
 # No display needed: under Wine the framework's message window works without one.
 status=0
 ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" || status=$?

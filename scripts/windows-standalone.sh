@@ -5,7 +5,8 @@
 # (<screenshot>-used.png), asks it to close as its close button does, and checks that it quits in
 # an orderly way.
 # Usage: scripts/windows-standalone.sh <The Tolvin.exe> <screenshot.png>
-# WINEPREFIX must name a prepared prefix (scripts/test-windows.sh makes one).
+# WINEPREFIX must name a prepared prefix (scripts/test-windows.sh makes one), and TOLVIN_EDITOR_PLACES
+# a file of the editor's places at its design size (tolvin-screenshots --places 1).
 set -euo pipefail
 
 app=${1:?usage: windows-standalone.sh <exe> <png>}
@@ -20,6 +21,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -f "$app" ] || fail "no Standalone app at $app (make windows builds it)"
 [ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX names no prefix (scripts/wine-prefix.sh makes one)"
+places=${TOLVIN_EDITOR_PLACES:-}
+[ -f "$places" ] || fail "TOLVIN_EDITOR_PLACES names no file of places (tolvin-screenshots --places 1 writes one)"
 
 # shellcheck source=../tests/host/xvfb-lib.sh
 source "$(dirname "$0")/../tests/host/xvfb-lib.sh"
@@ -58,18 +61,33 @@ mkdir -p "$(dirname "$png")"
 import -window "$id" "$png"
 echo "window captured: $png ($(identify -format '%wx%h' "$png"))"
 
-# Places in the window at its first size (no settings yet), as x y, and areas as WxH+X+Y.
-readonly kFirstSize="528x484"
-readonly kDriftKnob="263 254" kDriftKnobArea="100x100+213+204" kDriftReadoutArea="60x16+233+320"
-readonly kTapeButton="301 405" kTapeLampArea="30x30+286+390" kVinylLampArea="30x30+213+390"
-readonly kNextPreset="326 140" kPresetNameArea="110x14+208+133"
-readonly kAside="26 464"       # plain faceplate: a pointer here hovers over no control
 readonly kDragPixels=60
 readonly kFadeSeconds=3        # the read-out's hold and fade take about a second
 readonly kLampDifference=0.02  # mean grey level, 0 to 1: a lit lamp is brighter by more than this
+readonly kLargestFrame=32      # the window's frame beside the editor, in pixels, at most
 
-size=$(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-[ "$size" = "$kFirstSize" ] || fail "the window is $size, not the first size $kFirstSize the places assume"
+# "X Y W H" of a place in the editor, as the editor's own layout gives it.
+place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$places"; }
+for name in editor driftKnob driftReadout tapeButton tapeLamp vinylLamp nextPreset presetName aside; do
+    [ -n "$(place "$name")" ] || fail "no place '$name' in $places"
+done
+
+# The editor sits in the window's frame, as wide on the left, the right and the bottom; the title bar
+# and the app's own bar above it.
+read -r _ _ editor_w editor_h <<<"$(place editor)"
+read -r window_w window_h <<<"$(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
+frame=$(((window_w - editor_w) / 2))
+top=$((window_h - editor_h - frame))
+[ "$frame" -ge 0 ] && [ "$frame" -le "$kLargestFrame" ] && [ "$top" -ge "$frame" ] ||
+    fail "the window is ${window_w}x${window_h}: the editor (${editor_w}x${editor_h}) is not at its first size"
+
+# A place's centre in the window, as x y, and its area as WxH+X+Y.
+centre() { local x y w h; read -r x y w h <<<"$(place "$1")"; echo "$((frame + x + w / 2)) $((top + y + h / 2))"; }
+area() { local x y w h; read -r x y w h <<<"$(place "$1")"; echo "${w}x${h}+$((frame + x))+$((top + y))"; }
+kDriftKnob=$(centre driftKnob) kDriftKnobArea=$(area driftKnob) kDriftReadoutArea=$(area driftReadout)
+kTapeButton=$(centre tapeButton) kTapeLampArea=$(area tapeLamp) kVinylLampArea=$(area vinylLamp)
+kNextPreset=$(centre nextPreset) kPresetNameArea=$(area presetName)
+kAside=$(centre aside) # plain faceplate: a pointer here hovers over no control
 
 shot() { import -window "$id" "$1"; }
 # How many pixels of area $3 differ between captures $1 and $2; a failure if that cannot be told.

@@ -138,11 +138,18 @@ void TolvinKnobCard::paint (juce::Graphics& g)
     if (transientAlpha <= kVisibleAlpha || valueEditor != nullptr)
         return;
 
-    const auto valueHeight = std::min (h - captionHeight, metrics.valueHeight);
     g.setFont (Fonts::monospace (metrics.valueFontHeight));
     g.setColour (PellithPalette::textPrimary.withAlpha (transientAlpha));
-    g.drawText (formatTransientValue (knob, unitLabel, bipolar), 0, h - valueHeight, w, valueHeight,
+    g.drawText (formatTransientValue (knob, unitLabel, bipolar), getReadoutBounds(),
                 juce::Justification::centred, true);
+}
+
+juce::Rectangle<int> TolvinKnobCard::getReadoutBounds() const noexcept
+{
+    const auto h = getHeight();
+    const auto captionHeight = std::min (h, metrics.captionHeight);
+    const auto valueHeight = std::min (h - captionHeight, metrics.valueHeight);
+    return { 0, h - valueHeight, getWidth(), valueHeight };
 }
 
 void TolvinKnobCard::paintOverChildren (juce::Graphics& g)

@@ -41,6 +41,9 @@ public:
     float getReadoutAlpha() const noexcept { return transientAlpha; }
 
     TolvinKnob& getKnob() noexcept { return knob; }
+
+    // The row the value read-out is drawn in, below the knob.
+    juce::Rectangle<int> getReadoutBounds() const noexcept;
     bool isShowingValueEditor() const noexcept { return valueEditor != nullptr; }
 
 protected:

@@ -126,18 +126,34 @@ void TolvinModeCard::ModeButton::focusLost (FocusChangeType)
     repaint();
 }
 
-void TolvinModeCard::ModeButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
-                                              bool shouldDrawButtonAsDown)
+TolvinModeCard::ModeButton::Disc TolvinModeCard::ModeButton::disc() const noexcept
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto m = std::min (w, h);
-    const auto d = m - kDiscMargin;
-    const auto discD = std::max (0.0f, d - kDiscInset);
-    const auto r = discD * 0.5f;
-    const auto tx = (w - d) * 0.5f + kDiscInset * 0.5f;
-    const auto ty = (h - d) * 0.5f + kDiscInset * 0.5f;
-    const juce::Point<float> c{ tx + r, ty + r };
+    const auto d = std::min (w, h) - kDiscMargin;
+    const auto diameter = std::max (0.0f, d - kDiscInset);
+    const auto r = diameter * 0.5f;
+    const auto x = (w - d) * 0.5f + kDiscInset * 0.5f;
+    const auto y = (h - d) * 0.5f + kDiscInset * 0.5f;
+    return { x, y, diameter, r, { x + r, y + r } };
+}
+
+juce::Rectangle<float> TolvinModeCard::ModeButton::getLampBounds() const noexcept
+{
+    const auto d = disc();
+    return Shapes::circle (d.centre, kCapRatio * kWellRatio * d.radius);
+}
+
+void TolvinModeCard::ModeButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                                              bool shouldDrawButtonAsDown)
+{
+    const auto m = (float) std::min (getWidth(), getHeight());
+    const auto geometry = disc();
+    const auto discD = geometry.diameter;
+    const auto r = geometry.radius;
+    const auto tx = geometry.x;
+    const auto ty = geometry.y;
+    const auto c = geometry.centre;
     const auto hl = shouldDrawButtonAsHighlighted ? 1.0f : 0.0f;
     const auto lit = level > kLitThreshold;
 

@@ -28,7 +28,18 @@ public:
         // True while keyboard focus came from the keyboard rather than a click.
         bool isShowingFocusRing() const noexcept { return showFocusRing; }
 
+        // The cap, the part that lights, as drawn when not pressed.
+        juce::Rectangle<float> getLampBounds() const noexcept;
+
     private:
+        // Where the disc sits in the button: its top left and diameter, its centre and radius.
+        struct Disc
+        {
+            float x, y, diameter, radius;
+            juce::Point<float> centre;
+        };
+        Disc disc() const noexcept;
+
         juce::Colour accent;
         float level = 0.0f;
         bool showFocusRing = false;
@@ -41,6 +52,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // VINYL (0), then TAPE (1).
+    ModeButton& getButton (int index) noexcept { return *buttons[index]; }
 
     // While either button has focus: Left selects Vinyl and Right Tape, as one change gesture, and
     // focus follows the selection.

@@ -56,6 +56,22 @@ TolvinPresetStrip::TolvinPresetStrip (TheTolvinAudioProcessor& processorToUse)
 
 TolvinPresetStrip::~TolvinPresetStrip() = default;
 
+juce::Rectangle<int> TolvinPresetStrip::getZoneBounds (Zone zone) const noexcept
+{
+    // As zoneAt divides the strip.
+    const auto rightStart = getWidth() - kChevronZoneWidth + 1;
+    switch (zone)
+    {
+        case Zone::left:
+            return getLocalBounds().withRight (kChevronZoneWidth);
+        case Zone::right:
+            return getLocalBounds().withLeft (rightStart);
+        case Zone::name:
+            break;
+    }
+    return getLocalBounds().withLeft (kChevronZoneWidth).withRight (rightStart);
+}
+
 TolvinPresetStrip::Zone TolvinPresetStrip::zoneAt (int x) const noexcept
 {
     if (x < kChevronZoneWidth)

@@ -41,17 +41,19 @@ public:
     static std::function<void (int)>
     makeMenuResultHandler (const juce::Component::SafePointer<TolvinPresetStrip>&);
 
-    static void drawChevron (juce::Graphics&, juce::Rectangle<float> area, bool pointsRight, bool hovered);
-    static juce::String accessibleDescriptionFor (const juce::String& name, bool modified);
-
-private:
+    // The three places a click means something: the left chevron, the name and the right chevron.
     enum class Zone
     {
         left,
         name,
         right
     };
+    juce::Rectangle<int> getZoneBounds (Zone zone) const noexcept;
 
+    static void drawChevron (juce::Graphics&, juce::Rectangle<float> area, bool pointsRight, bool hovered);
+    static juce::String accessibleDescriptionFor (const juce::String& name, bool modified);
+
+private:
     Zone zoneAt (int x) const noexcept;
     void updateHover (int x);
     void stepBy (int direction);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace
@@ -29,15 +30,35 @@ constexpr int kDragPixels = 60;
 constexpr int kShownMs = 300;          // for a change to be drawn and copied to the screen
 constexpr float kDrawnContrast = 0.1f; // grey levels, 0 to 1: a drawn control spans more than this
 
-// Places in the editor at its design size (520 × 420), in its own pixels.
-const juce::Point<int> kDriftKnob{ 259, 194 };
-const juce::Point<int> kVinylButton{ 224, 345 };
-const juce::Point<int> kTapeButton{ 297, 345 };
-const juce::Point<int> kNextPreset{ 322, 80 };
-const juce::Point<int> kAside{ 22, 404 }; // plain faceplate: over no control
-const juce::Rectangle<int> kDriftKnobArea{ 209, 144, 100, 100 };
-const juce::Rectangle<int> kTapeLampArea{ 282, 330, 30, 30 };
-const juce::Rectangle<int> kPresetNameArea{ 204, 73, 110, 14 };
+// Places in the editor at its design size, in its own pixels, as the editor's layout gives them: the
+// file TOLVIN_EDITOR_PLACES names, written by tolvin-screenshots --places 1 ("<place> X Y W H" lines).
+struct EditorPlaces
+{
+    juce::Rectangle<int> driftKnob, vinylButton, tapeButton, tapeLamp, nextPreset, presetName, aside;
+
+    static EditorPlaces read (const juce::String& text)
+    {
+        std::map<juce::String, juce::Rectangle<int>> found;
+        for (const auto& line : juce::StringArray::fromLines (text))
+        {
+            const auto fields = juce::StringArray::fromTokens (line, " ", "");
+            if (fields.size() == 5)
+                found[fields[0]] = { fields[1].getIntValue(), fields[2].getIntValue(),
+                                     fields[3].getIntValue(), fields[4].getIntValue() };
+        }
+        const auto at = [&found] (const char* name)
+        { return found.count (name) != 0 ? found[name] : juce::Rectangle<int>(); };
+        return { at ("driftKnob"),  at ("vinylButton"), at ("tapeButton"), at ("tapeLamp"),
+                 at ("nextPreset"), at ("presetName"),  at ("aside") };
+    }
+
+    bool complete() const
+    {
+        const juce::Rectangle<int> all[] = { driftKnob,  vinylButton, tapeButton, tapeLamp,
+                                             nextPreset, presetName,  aside };
+        return std::none_of (std::begin (all), std::end (all), [] (auto r) { return r.isEmpty(); });
+    }
+};
 
 // The system's pointer and keyboard, as a user drives them: positions in screen pixels.
 class SystemInput
@@ -184,6 +205,17 @@ juce::StringArray parameterTexts (juce::AudioPluginInstance& instance)
 TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointerAndKeys)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "run on an X server";
+    const auto* placesFile = std::getenv ("TOLVIN_EDITOR_PLACES");
+    ASSERT_TRUE (placesFile != nullptr && *placesFile != 0)
+        << "TOLVIN_EDITOR_PLACES must name a file written by tolvin-screenshots --places 1";
+    const juce::File placesPath (HostSupport::hostPath (juce::String::fromUTF8 (placesFile)));
+    const auto places = EditorPlaces::read (placesPath.loadFileAsString());
+    ASSERT_TRUE (places.complete()) << "not every place is in " << placesPath.getFullPathName();
+    const auto driftKnob = places.driftKnob.getCentre(), vinylButton = places.vinylButton.getCentre();
+    const auto tapeButton = places.tapeButton.getCentre(), nextPreset = places.nextPreset.getCentre();
+    const auto aside = places.aside.getPosition(); // plain faceplate: over no control
+    const auto driftKnobArea = places.driftKnob, tapeLampArea = places.tapeLamp;
+    const auto presetNameArea = places.presetName;
     const auto format = HostSupport::makeVst3();
     auto instance = HostSupport::load (*format, HostSupport::vst3Module(), kSampleRate, kBlockSize);
     ASSERT_NE (instance, nullptr);
@@ -208,40 +240,40 @@ TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointe
 
         const auto origin = editor->getScreenPosition();
         const auto onScreen = [&] (juce::Rectangle<int> r) { return ScreenArea (r + origin); };
-        input.moveTo (origin + kAside);
-        ASSERT_TRUE (waitUntil ([&] { return isDrawnAndSteady (kDriftKnobArea + origin); }))
+        input.moveTo (origin + aside);
+        ASSERT_TRUE (waitUntil ([&] { return isDrawnAndSteady (driftKnobArea + origin); }))
             << "the editor's first frame never reached the screen";
-        const auto knobBefore = onScreen (kDriftKnobArea);
-        const auto lampBefore = onScreen (kTapeLampArea);
-        const auto nameBefore = onScreen (kPresetNameArea);
+        const auto knobBefore = onScreen (driftKnobArea);
+        const auto lampBefore = onScreen (tapeLampArea);
+        const auto nameBefore = onScreen (presetNameArea);
 
-        input.drag (origin + kDriftKnob, { 0, -kDragPixels });
-        input.moveTo (origin + kAside);
+        input.drag (origin + driftKnob, { 0, -kDragPixels });
+        input.moveTo (origin + aside);
         EXPECT_TRUE (waitUntil ([&] { return drift.getValue() > 0.0f; })) << "the drag did not move Drift";
         pumpMessages (kShownMs);
-        EXPECT_TRUE (onScreen (kDriftKnobArea).differsFrom (knobBefore)) << "the knob looks the same";
+        EXPECT_TRUE (onScreen (driftKnobArea).differsFrom (knobBefore)) << "the knob looks the same";
 
-        input.click (origin + kTapeButton);
-        input.moveTo (origin + kAside);
+        input.click (origin + tapeButton);
+        input.moveTo (origin + aside);
         EXPECT_TRUE (waitUntil ([&] { return isMode ("Tape"); })) << "the click did not select Tape";
         pumpMessages (kShownMs);
-        EXPECT_GT (onScreen (kTapeLampArea).mean(), lampBefore.mean() + kLampBrighter) << "the lamp is dark";
+        EXPECT_GT (onScreen (tapeLampArea).mean(), lampBefore.mean() + kLampBrighter) << "the lamp is dark";
 
         // The chevron steps to the next preset and leaves the strip focused; the Right key steps again.
         // (The VST3 lists no programs to the host, so a step shows in the values it sets.)
         const auto beforeStep = parameterTexts (*instance);
-        input.click (origin + kNextPreset);
+        input.click (origin + nextPreset);
         EXPECT_TRUE (waitUntil ([&] { return parameterTexts (*instance) != beforeStep; })) << "the chevron";
         const auto afterChevron = parameterTexts (*instance);
         input.key (VK_RIGHT);
         EXPECT_TRUE (waitUntil ([&] { return parameterTexts (*instance) != afterChevron; }))
             << "the Right key";
-        input.moveTo (origin + kAside);
+        input.moveTo (origin + aside);
         pumpMessages (kShownMs);
-        EXPECT_TRUE (onScreen (kPresetNameArea).differsFrom (nameBefore)) << "the preset's name is the same";
+        EXPECT_TRUE (onScreen (presetNameArea).differsFrom (nameBefore)) << "the preset's name is the same";
 
         // Back to Vinyl by the other button, so each opening starts from a click that changes something.
-        input.click (origin + kVinylButton);
+        input.click (origin + vinylButton);
         EXPECT_TRUE (waitUntil ([&] { return isMode ("Vinyl"); })) << "the click did not select Vinyl";
 
         editor.reset();

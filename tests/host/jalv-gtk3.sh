@@ -25,13 +25,12 @@ readonly kSettleSeconds=2      # the editor's first paints, and its kPollInterva
 readonly kPresetIndex=2        # "Slow Deep", for --preset: away from the default
 readonly kMenuBarX=200         # a point on jalv's own menu bar, so that its shortcuts reach jalv and
 readonly kMenuBarY=12          # not the embedded editor
-# jalv's Presets menu as GTK's default theme lays it out under Xvfb: its title on the menu bar, and
-# the rows of the presets below "Save Preset…" and "Delete Current Preset…". jalv lists the presets in
-# no fixed order, so the window's title tells which one a row held.
-readonly kPresetsMenuX=70
-readonly kPresetRowX=120
-readonly kFirstPresetRowY=88
-readonly kPresetRowHeight=25
+# jalv's Presets menu, driven from the keyboard as GTK lets a user: F10 opens the menu bar's first
+# menu (File), Right the next (Presets), and each Down moves one item down it, the first Down onto
+# "Save Preset…"; "Delete Current Preset…" follows, then the presets. jalv lists the presets in no
+# fixed order, so the window's title tells which one a row held.
+readonly kPresetsMenuKeys="F10 Right"
+readonly kItemsBeforePresets=2
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -171,9 +170,10 @@ capture_and_check_strip "$screenshot_dir/jalv-gtk3-editor.png" 0 "$(await_editor
 declare -A chosen=()
 for row in "${!names[@]}"; do
     before=$(current_title)
-    xdotool mousemove --sync "$kPresetsMenuX" "$kMenuBarY" click 1
+    xdotool mousemove --sync "$kMenuBarX" "$kMenuBarY" key $kPresetsMenuKeys
     sleep 0.5 # the menu maps
-    xdotool mousemove --sync "$kPresetRowX" $((kFirstPresetRowY + row * kPresetRowHeight)) click 1
+    for _ in $(seq 0 $((kItemsBeforePresets + row))); do xdotool key Down; done
+    xdotool key Return
     await retitled "$before" || fail "choosing row $((row + 1)) of the Presets menu loaded no preset"
     title=$(current_title)
     index=$(preset_index "${title#"$kTitle - "}") || fail "jalv loaded a preset that is not a factory preset: $title"

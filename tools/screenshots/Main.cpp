@@ -5,6 +5,8 @@
 // tolvin-screenshots --preset-strips <dir>: only the preset strip after recalling each factory preset
 // (preset-strip-1.png …), cut from the editor at its design size, and a line "strip X Y W H" giving
 // where it sits in the editor, so a capture of the editor in a host can be compared with them.
+// tolvin-screenshots --places <scale>: where the controls that scripts and host tests use sit in the
+// editor at that scale (1 is its design size), one line each: "<place> X Y W H" in the editor's pixels.
 #include "brand/TolvinHeader.h"
 #include "common/HeadlessUi.h"
 #include "editor/PluginEditor.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <iostream>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
 #include <thread>
 
 namespace
@@ -225,6 +228,79 @@ bool shootPresetStrips (const juce::File& dir)
     return ok;
 }
 
+// One place in the editor's pixels: a component's bounds, or an area of one.
+void printPlace (const char* name, juce::Rectangle<int> area)
+{
+    std::cout << name << " " << area.getX() << " " << area.getY() << " " << area.getWidth() << " "
+              << area.getHeight() << "\n";
+}
+
+void printPlace (const char* name, const TheTolvinAudioProcessorEditor& editor, const juce::Component& c,
+                 juce::Rectangle<int> area)
+{
+    printPlace (name, editor.getLocalArea (&c, area));
+}
+
+// A point of bare faceplate, over no control, near the bottom left corner but clear of the edge that a
+// window's frame borders: where a pointer rests without hovering anything.
+std::optional<juce::Point<int>> bareFaceplatePoint (TheTolvinAudioProcessorEditor& editor, double scale)
+{
+    constexpr int kCornerMargin = 16; // design pixels
+    auto& faceplate = editor.getFaceplate();
+    for (int inset = juce::roundToInt (kCornerMargin * scale);
+         inset < std::min (editor.getWidth(), editor.getHeight()) / 2; ++inset)
+    {
+        const juce::Point<int> p{ inset, editor.getHeight() - 1 - inset };
+        if (faceplate.getComponentAt (faceplate.getLocalPoint (&editor, p)) == &faceplate)
+            return p;
+    }
+    return std::nullopt;
+}
+
+bool printPlaces (double scale)
+{
+    constexpr double kSmallestScale = 0.5, kLargestScale = 4.0; // beyond what the editor allows, for tools
+    if (!(scale >= kSmallestScale && scale <= kLargestScale))
+    {
+        std::cerr << "tolvin-screenshots: --places takes a scale from " << kSmallestScale << " to "
+                  << kLargestScale << "\n";
+        return false;
+    }
+    TheTolvinAudioProcessor processor;
+    TheTolvinAudioProcessorEditor editor (processor);
+    editor.setSize (juce::roundToInt (editor.getWidth() * scale),
+                    juce::roundToInt (editor.getHeight() * scale));
+    tick (editor, kSettleTicks);
+
+    auto& faceplate = editor.getFaceplate();
+    printPlace ("editor", editor.getLocalBounds());
+    auto& drift = faceplate.getDriftCard();
+    printPlace ("driftKnob", editor, drift.getKnob(), drift.getKnob().getLocalBounds());
+    printPlace ("driftReadout", editor, drift, drift.getReadoutBounds());
+    auto& mode = faceplate.getModeCard();
+    const char* const buttons[] = { "vinylButton", "tapeButton" };
+    const char* const lamps[] = { "vinylLamp", "tapeLamp" };
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& button = mode.getButton (i);
+        printPlace (buttons[i], editor, button, button.getLocalBounds());
+        printPlace (lamps[i], editor, button, button.getLampBounds().getSmallestIntegerContainer());
+    }
+    using Zone = Tolvin::TolvinPresetStrip::Zone;
+    auto& strip = faceplate.getPresetStrip();
+    printPlace ("previousPreset", editor, strip, strip.getZoneBounds (Zone::left));
+    printPlace ("presetName", editor, strip, strip.getZoneBounds (Zone::name));
+    printPlace ("nextPreset", editor, strip, strip.getZoneBounds (Zone::right));
+    const auto aside = bareFaceplatePoint (editor, scale);
+    if (!aside)
+    {
+        std::cerr << "tolvin-screenshots: no bare faceplate near the bottom left corner\n";
+        return false;
+    }
+    printPlace ("aside", juce::Rectangle<int> (1, 1) + *aside);
+    return true;
+}
+
 // The logo at its own pixel size, on the faceplate's background: it is light artwork on a
 // transparent ground and would vanish on a viewer's white page.
 bool shootLogo (const juce::File& dir)
@@ -251,13 +327,18 @@ bool shootLogo (const juce::File& dir)
 int main (int argc, char** argv)
 {
     const bool stripsOnly = argc == 3 && juce::String (argv[1]) == "--preset-strips";
-    if (argc != 2 && !stripsOnly)
+    const bool placesOnly = argc == 3 && juce::String (argv[1]) == "--places";
+    if (argc != 2 && !stripsOnly && !placesOnly)
     {
-        std::cerr << "usage: tolvin-screenshots [--preset-strips] <output directory>\n";
+        std::cerr << "usage: tolvin-screenshots [--preset-strips] <output directory>\n"
+                     "       tolvin-screenshots --places <scale>\n";
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    if (placesOnly)
+        return printPlaces (juce::String (argv[2]).getDoubleValue()) ? 0 : 1;
+
     const auto dir = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[argc - 1]));
     if (!dir.createDirectory())
     {

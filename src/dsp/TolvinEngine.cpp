@@ -13,7 +13,7 @@ namespace
 void NoiseLane::reset (juce::int64 seed) noexcept
 {
     rng.setSeed (seed);
-    lastPhase = notSampled;
+    lastPhase = -1.0f;
     from = drawBipolar();
     to = drawBipolar();
 }

@@ -20,22 +20,19 @@ namespace Formula = Kernels::Baseline;
 // Piecewise-linear random signal: one segment between two random points per cycle of its phase.
 struct NoiseLane
 {
-    // lastPhase of a lane not sampled since the last reset: above every phase, so the first sampling
-    // always moves on.
-    static constexpr float notSampled = std::numeric_limits<float>::infinity();
-
     juce::Random rng{ 0 };
-    float lastPhase = notSampled;
+    float lastPhase = -1.0f; // −1: not sampled since the last reset
     float from = 0.0f;
     float to = 0.0f;
 
     void reset (juce::int64 seed) noexcept;
     float drawBipolar() noexcept { return 2.0f * rng.nextFloat() - 1.0f; }
 
-    // A new segment (and a random draw) when the phase has wrapped since the last sampling.
+    // A new segment (and a random draw) when the phase has wrapped since the last sampling, or on the
+    // first sampling after a reset.
     forcedinline float sample (float phase) noexcept
     {
-        if (Formula::movesOn (phase, lastPhase))
+        if (Formula::movesOn (phase, Formula::lastReadPhase (lastPhase)))
         {
             from = to;
             to = drawBipolar();

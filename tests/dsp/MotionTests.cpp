@@ -175,7 +175,7 @@ TEST (Motion, VinylNeverTouchesTheSpeedLane)
         computeVinylValue (state, 3.0, 1.0f, 1.0f, 1.0 / 48000.0);
 
     EXPECT_EQ (state.speedPhase, 0.0f);
-    EXPECT_EQ (state.speed.lastPhase, NoiseLane::notSampled);
+    EXPECT_EQ (state.speed.lastPhase, -1.0f);
     EXPECT_EQ (state.speed.from, fresh.speed.from);
     EXPECT_EQ (state.speed.to, fresh.speed.to);
     EXPECT_NE (state.cyclePhase, 0.0f);
@@ -190,6 +190,6 @@ TEST (Motion, DefaultStateHasItsLanesSeededWithZero)
     {
         EXPECT_EQ (lane->from, zero.from);
         EXPECT_EQ (lane->to, zero.to);
-        EXPECT_EQ (lane->lastPhase, NoiseLane::notSampled);
+        EXPECT_EQ (lane->lastPhase, -1.0f);
     }
 }

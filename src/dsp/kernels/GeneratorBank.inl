@@ -19,7 +19,7 @@ TOLVIN_KERNEL_TARGET __attribute__ ((noinline)) inline Vec4 drawWhere (Vec4 to, 
     return to;
 }
 
-// One random lane of every generator.
+// One random lane of every generator, `last` as lastReadPhase gives it.
 struct LaneSet
 {
     Vec4 last, from, to;
@@ -36,18 +36,19 @@ struct LaneSet
             set.from[j] = l.from;
             set.to[j] = l.to;
         }
-        set.last = select (active, set.last, phases);
+        set.last = select (active, lastReadPhase (set.last), phases);
         return set;
     }
 
     TOLVIN_KERNEL_TARGET void scatter (States& states, Lane lane, Mask4 active) const noexcept
     {
+        const Vec4 kept = keptLastPhase (last);
         for (int j = 0; j < 4; ++j)
         {
             if (active[j] == 0)
                 continue;
             auto& l = states[(size_t) j].*lane;
-            l.lastPhase = last[j];
+            l.lastPhase = kept[j];
             l.from = from[j];
             l.to = to[j];
         }

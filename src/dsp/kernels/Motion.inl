@@ -14,8 +14,22 @@ TOLVIN_KERNEL_TARGET forcedinline L advancedPhase (L phase, L increment) noexcep
 }
 
 // A random lane holds one straight segment per cycle of its phase, and moves on to the next segment
-// when its phase has wrapped since it was last read. `last` is the phase it was last read at; one
-// never read since a reset holds +infinity, which every phase is below.
+// when its phase has wrapped since it was last read, and at its first reading after a reset. A lane
+// keeps the phase it was last read at, −1 for none; movesOn takes it as lastReadPhase gives it, with
+// +infinity for none, which every phase is below, so that one comparison tells both.
+template<typename L>
+TOLVIN_KERNEL_TARGET forcedinline L lastReadPhase (L lastPhase) noexcept
+{
+    return select (lastPhase < splat<L> (0.0f), splat<L> (std::numeric_limits<float>::infinity()), lastPhase);
+}
+
+// What a lane keeps of lastReadPhase's value.
+template<typename L>
+TOLVIN_KERNEL_TARGET forcedinline L keptLastPhase (L last) noexcept
+{
+    return select (last == splat<L> (std::numeric_limits<float>::infinity()), splat<L> (-1.0f), last);
+}
+
 template<typename L>
 TOLVIN_KERNEL_TARGET forcedinline auto movesOn (L phase, L last) noexcept
 {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 // GCC's vector extensions, which GCC and clang offer. Every other compiler (MSVC among them) takes the

@@ -24,7 +24,8 @@ readonly kQuitSeconds=10
 readonly kSettleSeconds=2      # the editor's first paints, and its kPollIntervalMs refresh of the strip
 readonly kPresetIndex=2        # "Slow Deep", for --preset: away from the default
 readonly kMenuBarX=200         # a point on jalv's own menu bar, so that its shortcuts reach jalv and
-readonly kMenuBarY=12          # not the embedded editor
+readonly kMenuBarY=12          # not the embedded editor; moved to without --sync, which would wait for
+                               # a movement that never comes when the pointer is there already
 # jalv's Presets menu, driven from the keyboard as GTK lets a user: F10 opens the menu bar's first
 # menu (File), Right the next (Presets), and each Down moves one item down it, the first Down onto
 # "Save Preset…"; "Delete Current Preset…" follows, then the presets. jalv lists the presets in no
@@ -131,7 +132,7 @@ start_jalv()
 quit_jalv()
 {
     local status=0
-    xdotool mousemove --sync "$kMenuBarX" "$kMenuBarY" key ctrl+q
+    xdotool mousemove "$kMenuBarX" "$kMenuBarY" key ctrl+q
     await_exit "$jalv_pid" "$kQuitSeconds" || { show_log; fail "jalv.gtk3 did not quit within $kQuitSeconds s"; }
     wait "$jalv_pid" || status=$?
     jalv_pid=""
@@ -170,7 +171,7 @@ capture_and_check_strip "$screenshot_dir/jalv-gtk3-editor.png" 0 "$(await_editor
 declare -A chosen=()
 for row in "${!names[@]}"; do
     before=$(current_title)
-    xdotool mousemove --sync "$kMenuBarX" "$kMenuBarY" key $kPresetsMenuKeys
+    xdotool mousemove "$kMenuBarX" "$kMenuBarY" key $kPresetsMenuKeys
     sleep 0.5 # the menu maps
     for _ in $(seq 0 $((kItemsBeforePresets + row))); do xdotool key Down; done
     xdotool key Return
@@ -187,7 +188,7 @@ quit_jalv
 # 2. With a factory preset from the command line, then its state saved through jalv's menu.
 start_jalv --preset "$uri:preset$((kPresetIndex + 1))" "$uri"
 capture_and_check_strip "$screenshot_dir/jalv-gtk3-preset.png" "$kPresetIndex" "$(await_editor)"
-xdotool mousemove --sync "$kMenuBarX" "$kMenuBarY" key ctrl+s
+xdotool mousemove "$kMenuBarX" "$kMenuBarY" key ctrl+s
 dialog=$(xdotool search --sync --name '^Save State$' | head -n 1)
 xdotool windowfocus --sync "$dialog"
 saved="$work/saved"

@@ -170,6 +170,8 @@ void DriftPipeline::prepare (double newSampleRate, int maximumBlockSize, int new
     mixSmoothed.reset (sampleRate, kMixRampSeconds);
     bypassGain.reset (sampleRate, kBypassRampSeconds);
 
+    timeline.prepare (sampleRate, motion, *motionPasses, numChannels > 1);
+
     latencyCore.prepare (sampleRate, maxDelay, numChannels);
     silentHistory = std::max (driftCore.getBufferLength(), latencyCore.getBufferLength());
     silentRun = silentHistory; // both lines start cleared
@@ -204,12 +206,30 @@ void DriftPipeline::reset() noexcept
     bypassGain.setCurrentAndTargetValue (bypassGain.getTargetValue());
 }
 
+bool DriftPipeline::locateMotion (juce::int64 position, const Params& params, bool anyCost) noexcept
+{
+    return numChannels > 0 && timeline.locate (position, clampedTargets (params).rateHz, anyCost, motion);
+}
+
+juce::int64 DriftPipeline::locatableReach (const Params& params) const noexcept
+{
+    return timeline.reach (clampedTargets (params).rateHz);
+}
+
 void DriftPipeline::process (juce::AudioBuffer<float>& buffer, const Params& params,
                              bool hostBypassed) noexcept
 {
     const int total = buffer.getNumSamples();
     if (total <= 0 || numChannels == 0)
         return;
+    processBlock (buffer, params, hostBypassed);
+    timeline.blockDone();
+}
+
+void DriftPipeline::processBlock (juce::AudioBuffer<float>& buffer, const Params& params,
+                                  bool hostBypassed) noexcept
+{
+    const int total = buffer.getNumSamples();
 
     const int chunk = std::max (1, dryBuffer.getNumSamples());
     if (total <= chunk)

@@ -7,6 +7,7 @@
 #include "dsp/TolvinCore.h"
 #include "dsp/TolvinEngine.h"
 #include "dsp/TolvinMotionBatch.h"
+#include "dsp/TolvinMotionTimeline.h"
 
 #include <array>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,6 +24,17 @@ public:
     int getLatencySamples() const noexcept { return latencySamples; }
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
+
+    // Audio thread, between two blocks: puts the four generators where a run from their seeds reaches
+    // at `position` samples (at or before 0: the seeds) with the rate of `params` held throughout. The
+    // delay lines, smoothers and ramps are left alone, so nothing clicks. False, changing nothing,
+    // where that cannot be done in bounded time yet (MotionTimeline), unless anyCost says time does
+    // not matter (offline). No allocation, no locks, no waiting.
+    bool locateMotion (juce::int64 position, const Params& params, bool anyCost) noexcept;
+
+    // How far the motion can be located in bounded time at the rate of `params`, in samples (tests,
+    // the benchmark).
+    juce::int64 locatableReach (const Params& params) const noexcept;
 
     // Told the drifted read's delays (in samples, counted from the newest input) a batch at a time, for
     // tools that show what the drift did. Called on the thread that runs process: no allocation, no
@@ -70,6 +82,7 @@ private:
     };
 
     static Targets clampedTargets (const Params& params) noexcept;
+    void processBlock (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
     void setTargets (const Params& params, bool hostBypassed) noexcept;
     Output chooseOutput() const noexcept;
@@ -114,5 +127,6 @@ private:
     int silentHistory = 0;
     long long silentChunks = 0;
     DelayObserver* delayObserver = nullptr;
+    MotionTimeline timeline;
 };
 }

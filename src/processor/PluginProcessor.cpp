@@ -72,6 +72,7 @@ void TheTolvinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     const auto channels = juce::jlimit (1, 2, getTotalNumOutputChannels());
     driftPipeline.prepare (sampleRate, maximumExpectedSamplesPerBlock, channels, readParams());
+    timelineFollower.forget();
     setLatencySamples (driftPipeline.getLatencySamples());
 }
 
@@ -85,7 +86,42 @@ void TheTolvinAudioProcessor::processWithPipeline (juce::AudioBuffer<float>& buf
     for (auto c = getTotalNumInputChannels(); c < buffer.getNumChannels(); ++c)
         buffer.clear (c, 0, buffer.getNumSamples());
 
-    driftPipeline.process (buffer, readParams(), hostBypassed);
+    // While the host's transport plays, the motion follows its timeline: put where a run from the song's
+    // start would have it at every start and jump (offline, however far that is; in real time where the
+    // pipeline can in bounded time, else at a later start or jump), and held at its seeds before the
+    // song's start.
+    const auto params = readParams();
+    const auto n = buffer.getNumSamples();
+    const auto block = timelineFollower.next (playingPosition(), n);
+    if (block.has_value() && block->relock)
+        driftPipeline.locateMotion (block->start, params, isNonRealtime());
+
+    if (block.has_value() && block->start < 0 && block->start + n > 0)
+    {
+        // The song's start falls inside the block: the motion leaves its seeds exactly there.
+        const auto beforeStart = static_cast<int> (-block->start);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        juce::AudioBuffer<float> countIn (channels, buffer.getNumChannels(), 0, beforeStart);
+        juce::AudioBuffer<float> song (channels, buffer.getNumChannels(), beforeStart, n - beforeStart);
+        driftPipeline.process (countIn, params, hostBypassed);
+        driftPipeline.locateMotion (0, params, true);
+        driftPipeline.process (song, params, hostBypassed);
+        return;
+    }
+    driftPipeline.process (buffer, params, hostBypassed);
+}
+
+std::optional<juce::int64> TheTolvinAudioProcessor::playingPosition() const noexcept
+{
+    auto* const head = getPlayHead();
+    if (head == nullptr)
+        return std::nullopt;
+    const auto info = head->getPosition();
+    if (!info.hasValue() || !info->getIsPlaying())
+        return std::nullopt;
+    if (const auto samples = info->getTimeInSamples(); samples.hasValue())
+        return static_cast<juce::int64> (*samples);
+    return std::nullopt;
 }
 
 void TheTolvinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -120,6 +156,7 @@ bool TheTolvinAudioProcessor::isMidiEffect() const
 void TheTolvinAudioProcessor::reset()
 {
     driftPipeline.reset();
+    timelineFollower.forget();
 }
 
 juce::AudioProcessorParameter* TheTolvinAudioProcessor::getBypassParameter() const

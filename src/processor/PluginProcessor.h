@@ -6,6 +6,7 @@
 #include "processor/FactoryPresets.h"
 #include "processor/HostBypassRelay.h"
 #include "processor/Parameters.h"
+#include "processor/TimelineFollower.h"
 
 #include <array>
 #include <atomic>
@@ -62,6 +63,10 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
+    // How far along the timeline a jump is served in real time at the current Speed, in samples: the
+    // motion's checkpoints laid so far (the benchmark, tests). Any thread.
+    juce::int64 getLocatableReach() const noexcept { return driftPipeline.locatableReach (readParams()); }
+
     // Lets a tool watch the drifted read's delays (tolvin-render --plot). Never while a block is processed.
     void setDelayObserver (Tolvin::DriftPipeline::DelayObserver* observer) noexcept
     {
@@ -71,9 +76,11 @@ public:
 private:
     Tolvin::DriftPipeline::Params readParams() const noexcept;
     void processWithPipeline (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
+    std::optional<juce::int64> playingPosition() const noexcept;
     void writeState (juce::MemoryBlock& destData, bool asPreset);
 
     Tolvin::DriftPipeline driftPipeline;
+    Tolvin::TimelineFollower timelineFollower; // audio thread
 
     float valueOf (Tolvin::ParamIndex index) const noexcept
     {

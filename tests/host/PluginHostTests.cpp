@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -510,6 +511,94 @@ TEST_P (HostedPlugin, ParametersSetThroughTheHostReachTheOutput)
             EXPECT_LE (distance, kExactTolerance);
         else
             EXPECT_GT (distance, kDriftAudible);
+    }
+}
+
+namespace
+{
+    // A transport the test drives: playing at `position` while it holds one.
+    struct DrivenPlayHead final : juce::AudioPlayHead
+    {
+        std::optional<juce::int64> position;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (position.has_value());
+            if (position.has_value())
+                info.setTimeInSamples (*position);
+            return info;
+        }
+    };
+
+    // The passage of `length` samples from `from` on the timeline, its input the song's there, in host
+    // blocks with the transport at each block's place.
+    juce::AudioBuffer<float> playPassage (juce::AudioPluginInstance& instance, DrivenPlayHead& head,
+                                          juce::int64 from, int length)
+    {
+        const int channels = instance.getMainBusNumOutputChannels();
+        juce::AudioBuffer<float> out (channels, length), block (channels, kBlockSize);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += kBlockSize)
+        {
+            const int n = std::min (kBlockSize, length - start);
+            block.setSize (channels, n, false, false, true);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    block.setSample (c, i, tone (kSampleRate, from + start + i) / (float) (c + 1));
+            head.position = from + start;
+            instance.processBlock (block, midi);
+            for (int c = 0; c < channels; ++c)
+                out.copyFrom (c, start, block, c, 0, n);
+        }
+        return out;
+    }
+}
+
+// The motion on the host's timeline through the format's own transport (the VST3 process context,
+// LV2's time:Position): the song from its start, then a jump back into it and the same passage again
+// as a loop's next pass. Once the delay lines hold the same input (two latencies), the jump plays
+// what the song played there, and the loop's passes are the same to the bit. The passage starts within
+// a checkpoint's spacing of the song's start, so the jump is served in real time from the first play.
+// The framework's LV2 play head gives a position only in a run that carries a time:Position event,
+// which its host sends with every run.
+TEST_P (HostedPlugin, FollowsTheHostsTimeline)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    setThroughHost (parameterNamed (*instance, "Drift"), 0.6f);
+    setThroughHost (parameterNamed (*instance, "Speed"), 0.8f);
+    DrivenPlayHead head;
+    instance->setPlayHead (&head);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+
+    // Transport stopped first, while the settings reach the plug-in (LV2 hosts send them with the next
+    // run) and their ramps settle: the song is then played with them held throughout.
+    {
+        juce::AudioBuffer<float> silence (instance->getMainBusNumOutputChannels(), kBlockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < (int) (kSettleSeconds * kSampleRate) / kBlockSize; ++i)
+        {
+            silence.clear();
+            instance->processBlock (silence, midi);
+        }
+    }
+
+    constexpr juce::int64 kPassage = 6000;
+    constexpr int kLength = 4 * kLatencyAt48k + 700;
+    const auto song = playPassage (*instance, head, 0, (int) kPassage + kLength);
+    const auto jumpedBack = playPassage (*instance, head, kPassage, kLength);
+    const auto looped = playPassage (*instance, head, kPassage, kLength);
+    instance->setPlayHead (nullptr);
+
+    const int settled = 2 * kLatencyAt48k;
+    for (int c = 0; c < song.getNumChannels(); ++c)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (c));
+        for (int i = settled; i < kLength; ++i)
+            ASSERT_EQ (jumpedBack.getSample (c, i), song.getSample (c, (int) kPassage + i)) << "sample " << i;
+        for (int i = 0; i < kLength; ++i)
+            ASSERT_EQ (looped.getSample (c, i), jumpedBack.getSample (c, i)) << "sample " << i;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace TolvinTest;
 
@@ -115,6 +116,48 @@ TEST (Realtime, ProcessingNeverTouchesTheHeap)
                 EXPECT_EQ (events.frees, 0);
                 ++step;
             }
+    }
+}
+
+TEST (Realtime, FollowingTheHostsTimelineNeverTouchesTheHeap)
+{
+    // Starts, jumps (served from checkpoints, offline however far, refused beyond the reach), a count-in
+    // whose end falls inside a block, a host that repeats its last position, and a stopped transport.
+    struct TestPlayHead final : juce::AudioPlayHead
+    {
+        std::optional<juce::int64> position;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (position.has_value());
+            if (position.has_value())
+                info.setTimeInSamples (*position);
+            return info;
+        }
+    };
+    // The last, far beyond the checkpoints' reach, only in real time: offline it would be replayed.
+    const std::optional<juce::int64> positions[] = { 0,   512,    1024, -700,         -188,  324,
+                                                     324, 700000, 9000, std::nullopt, 96000, 1LL << 40 };
+    for (const bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "in real time");
+        auto p = makeProcessor (2, 48000.0, 512);
+        p->setNonRealtime (offline);
+        TestPlayHead playHead;
+        p->setPlayHead (&playHead);
+        const auto source = sine (2, 512, 330.0, 48000.0);
+        for (size_t step = 0; step < std::size (positions) - (offline ? 1 : 0); ++step)
+        {
+            SCOPED_TRACE ("step " + std::to_string (step));
+            playHead.position = positions[step];
+            auto io = source;
+            float* pointers[] = { io[0].data(), io[1].data() };
+            juce::AudioBuffer<float> buffer (pointers, 2, 512);
+            const auto events = processArmed (*p, buffer, false);
+            EXPECT_EQ (events.allocations, 0);
+            EXPECT_EQ (events.frees, 0);
+        }
+        p->setPlayHead (nullptr);
     }
 }
 

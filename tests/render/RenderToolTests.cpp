@@ -184,7 +184,7 @@ TEST_F (RenderTool, ParsesEveryOption)
     const auto parsed = TolvinRender::parseArguments (
         { "--bit-depth", "16", "--block-size=64", "--preset", "Slow Deep", "--set", "driftMix=50",
           "--set=driftMode = Tape", "--state", "in.xml", "--save-state", "out.xml", "--bypass",
-          "--compensate-latency", "--", "-in.aiff", "out.WAV" });
+          "--compensate-latency", "--start=2.5", "--", "-in.aiff", "out.WAV" });
     ASSERT_EQ (parsed.error, juce::String());
     const auto& o = parsed.options;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -200,6 +200,8 @@ TEST_F (RenderTool, ParsesEveryOption)
     EXPECT_EQ (o.stateOut, cwd.getChildFile ("out.xml"));
     EXPECT_TRUE (o.bypass);
     EXPECT_TRUE (o.compensateLatency);
+    EXPECT_EQ (o.startSeconds, 2.5);
+    EXPECT_FALSE (o.startSample.has_value());
     EXPECT_EQ (o.input, cwd.getChildFile ("-in.aiff"));
     EXPECT_EQ (o.output, cwd.getChildFile ("out.WAV"));
 }
@@ -212,6 +214,7 @@ TEST_F (RenderTool, DefaultsAndCommandsThatNeedNoFiles)
     EXPECT_EQ (plain.options.blockSize, 512);
     EXPECT_FALSE (plain.options.bypass || plain.options.compensateLatency || plain.options.help);
     EXPECT_TRUE (plain.options.settings.empty());
+    EXPECT_FALSE (plain.options.startSeconds.has_value() || plain.options.startSample.has_value());
 
     for (const auto& args :
          { juce::StringArray{ "--help" }, juce::StringArray{ "--list-presets" },
@@ -246,6 +249,13 @@ const ErrorCase kErrorCases[] = {
     { "block size fractional", { "--block-size", "1.5", "IN", "OUT" }, 2, "--block-size must be" },
     { "block size too large", { "--block-size", "65537", "IN", "OUT" }, 2, "--block-size must be" },
     { "option value missing", { "IN", "OUT", "--preset" }, 2, "option --preset needs a value" },
+    { "start not a number", { "--start", "soon", "IN", "OUT" }, 2, "--start must be a number of seconds" },
+    { "start past a week", { "--start", "1e9", "IN", "OUT" }, 2, "--start must be a number of seconds" },
+    { "start sample fractional",
+      { "--start-sample", "1.5", "IN", "OUT" },
+      2,
+      "--start-sample must be a whole" },
+    { "start given twice", { "--start", "1", "--start-sample", "5", "IN", "OUT" }, 2, "give the start once" },
     { "flag given a value", { "--bypass=1", "IN", "OUT" }, 2, "option --bypass takes no value" },
     { "set without =", { "--set", "driftAmount", "IN", "OUT" }, 2, "--set needs ID=VALUE" },
     { "set without ID", { "--set", "=3", "IN", "OUT" }, 2, "--set needs ID=VALUE" },
@@ -516,6 +526,47 @@ TEST_F (RenderTool, BlockSizeDoesNotChangeTheSound)
         EXPECT_LE (maxDifference (renders[i].buffer, renders[0].buffer, renders[0].buffer.getNumSamples()),
                    1.0e-5f);
     }
+}
+
+// A section of a song rendered on its own, told where it starts, drifts as the same section of the
+// whole song does: from two latencies in, when the delay lines hold the same input, the same bits.
+// A start at 0 is the render without one.
+TEST_F (RenderTool, ASectionRenderedAloneMatchesTheWholeSong)
+{
+    constexpr int kSongLength = 3 * 48000, kSectionStart = 48000 + 333;
+    const auto song = makeSignal (2, kSongLength, kRate48k);
+    juce::AudioBuffer<float> section (2, kSongLength - kSectionStart);
+    for (int c = 0; c < 2; ++c)
+        section.copyFrom (c, 0, song, c, kSectionStart, section.getNumSamples());
+    writeAudio (file ("song.wav"), song, kRate48k, 32);
+    writeAudio (file ("section.wav"), section, kRate48k, 32);
+
+    auto render = [this] (const char* in, const char* out, const juce::StringArray& extra)
+    {
+        auto args = extra;
+        args.addArray ({ "--preset", "Slow Deep", "--bit-depth", "32", file (in).getFullPathName(),
+                         file (out).getFullPathName() });
+        EXPECT_EQ (run (args).exitCode, 0);
+        return readAudio (file (out)).buffer;
+    };
+    const auto whole = render ("song.wav", "whole.wav", {});
+    const auto fromZero = render ("song.wav", "from-zero.wav", { "--start", "0" });
+    const auto alone =
+        render ("section.wav", "alone.wav", { "--start-sample", juce::String (kSectionStart) });
+    const auto bySeconds =
+        render ("section.wav", "by-seconds.wav", { "--start", juce::String (kSectionStart / kRate48k, 12) });
+
+    EXPECT_EQ (maxDifference (fromZero, whole, whole.getNumSamples()), 0.0f);
+    EXPECT_EQ (maxDifference (bySeconds, alone, alone.getNumSamples()), 0.0f);
+    const int settled = 2 * kLatency48k;
+    const int compared = alone.getNumSamples() - settled;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < compared; ++i)
+            ASSERT_EQ (alone.getSample (c, settled + i), whole.getSample (c, kSectionStart + settled + i))
+                << "channel " << c << ", sample " << settled + i;
+    // Without the start, the section drifts as a song of its own.
+    const auto unplaced = render ("section.wav", "unplaced.wav", {});
+    EXPECT_GT (maxDifference (unplaced, alone, alone.getNumSamples()), 0.0f);
 }
 
 //==============================================================================

@@ -17,6 +17,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -232,6 +233,89 @@ void benchGoal (benchmark::State& state, const Config& c)
     state.counters["chorus_per_frame"] = TolvinBench::medianOf (chorusSeconds) / c.block;
 }
 
+// A jump on the timeline: the block in which the transport lands at `position` seconds, in real time,
+// once the checkpoints reach it, against the ordinary block that follows, in turn. Time: the jump's
+// blocks. Counters: "extra_ms", the median over pairs of the jump's block less the ordinary one's;
+// "jump_ms" and "ordinary_ms", their medians.
+struct JumpConfig
+{
+    double sampleRate;
+    int block;
+    double positionSeconds;
+};
+
+struct BenchPlayHead final : juce::AudioPlayHead
+{
+    juce::int64 position = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        return info;
+    }
+};
+
+constexpr auto kCheckpointWait = std::chrono::minutes (5);
+
+void benchJump (benchmark::State& state, const JumpConfig& j)
+{
+    const Config c{ "Default Vinyl", j.sampleRate, 2, j.block };
+    TheTolvinAudioProcessor p;
+    prepare (p, c);
+    BenchPlayHead playHead;
+    p.setPlayHead (&playHead);
+    juce::MidiBuffer midi;
+    const auto source = TolvinBench::testAudio (c.channels, c.block, c.sampleRate);
+    juce::AudioBuffer<float> work (c.channels, c.block);
+    const auto target = (juce::int64) std::llround (j.positionSeconds * j.sampleRate);
+
+    auto timedBlock = [&] (juce::int64 at)
+    {
+        playHead.position = at;
+        work.makeCopyOf (source, true);
+        const auto start = std::chrono::steady_clock::now();
+        p.processBlock (work, midi);
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    // The worker lays checkpoints while the transport plays; the bench waits for them, as a user
+    // who jumps there a while after loading.
+    const auto deadline = std::chrono::steady_clock::now() + kCheckpointWait;
+    juce::int64 played = 0;
+    while (p.getLocatableReach() < target && std::chrono::steady_clock::now() < deadline)
+    {
+        timedBlock (played);
+        played += c.block;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    if (p.getLocatableReach() < target)
+    {
+        state.SkipWithError ("the checkpoints never reached the position");
+        return;
+    }
+
+    std::vector<double> jumps, ordinary, extra;
+    for (auto* v : { &jumps, &ordinary, &extra })
+        v->reserve ((size_t) state.max_iterations);
+    for (auto _ : state)
+    {
+        const double jump = timedBlock (target); // the last block ended elsewhere
+        const double next = timedBlock (target + c.block);
+        jumps.push_back (jump);
+        ordinary.push_back (next);
+        extra.push_back (jump - next);
+        state.SetIterationTime (jump);
+    }
+    if (jumps.empty())
+        return;
+    state.counters["extra_ms"] = 1.0e3 * TolvinBench::medianOf (extra);
+    state.counters["jump_ms"] = 1.0e3 * TolvinBench::medianOf (jumps);
+    state.counters["ordinary_ms"] = 1.0e3 * TolvinBench::medianOf (ordinary);
+}
+
 void benchVibrato (benchmark::State& state, const Config& c)
 {
     using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
@@ -388,6 +472,19 @@ void registerAll()
     add ({ "session of " + std::to_string (kInstances), kSessionRate, 2, kSessionBlock }, benchSession);
 
     benchmark::RegisterBenchmark ("core/readInterpolated", benchCoreRead);
+
+    // Jumps on the timeline: at the start, a minute and an hour in, at 48 and 192 kHz, in the smallest
+    // and the largest blocks VST3 hosts use.
+    for (const double rate : { 48000.0, 192000.0 })
+        for (const int block : { 32, 2048 })
+            for (const double seconds : { 0.0, 60.0, 3600.0 })
+            {
+                const auto name = "jump/" + std::to_string ((int) seconds) + " s/" +
+                                  std::to_string ((int) rate) + "/stereo/" + std::to_string (block);
+                benchmark::RegisterBenchmark (name.c_str(), benchJump, JumpConfig{ rate, block, seconds })
+                    ->UseManualTime()
+                    ->Unit (benchmark::kMicrosecond);
+            }
 }
 
 // The ratio table and the session's line, from the times the console report kept.
@@ -480,6 +577,27 @@ public:
         }
     }
 
+    // What a jump on the timeline adds to the block it lands in.
+    void printJumps() const
+    {
+        constexpr double kJumpBudgetMs = 0.25;
+        std::printf ("\nJumps on the timeline (real time, checkpoints laid; Default Vinyl, stereo)\n");
+        for (const double rate : { 48000.0, 192000.0 })
+            for (const int block : { 32, 2048 })
+                for (const double seconds : { 0.0, 60.0, 3600.0 })
+                {
+                    const auto name = "jump/" + std::to_string ((int) seconds) + " s/" +
+                                      std::to_string ((int) rate) + "/stereo/" + std::to_string (block);
+                    if (!has (name))
+                        continue;
+                    const double extra = counterOf (name, "extra_ms");
+                    std::printf ("jump to %5.0f s at %6d Hz, block %4d: %.3f ms more than an ordinary block "
+                                 "(%.3f ms; goal at most %.2f more: %s)\n",
+                                 seconds, (int) rate, block, extra, counterOf (name, "ordinary_ms"),
+                                 kJumpBudgetMs, extra <= kJumpBudgetMs ? "met" : "not met");
+                }
+    }
+
 private:
     static bool isSession (const Config& c) { return c.subject.rfind ("session", 0) == 0; }
 };
@@ -498,6 +616,7 @@ int main (int argc, char** argv)
     reporter.printRatios();
     reporter.printVariants();
     reporter.printSession();
+    reporter.printJumps();
     benchmark::Shutdown();
     return 0;
 }

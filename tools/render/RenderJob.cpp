@@ -179,9 +179,37 @@ namespace
         return plan;
     }
 
-    juce::Result processAll (TheTolvinAudioProcessor& processor, juce::AudioFormatReader& reader,
-                             OutputWav& output, const RenderPlan& plan, int blockSize, Console& console)
+    // A transport that plays from `start` on the song's timeline, as a host's does while it exports.
+    struct TimelinePlayHead final : juce::AudioPlayHead
     {
+        juce::int64 position = 0; // where the next block starts
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setTimeInSamples (position);
+            return info;
+        }
+    };
+
+    std::optional<juce::int64> timelineStart (const Options& options, double sampleRate)
+    {
+        if (options.startSample.has_value())
+            return options.startSample;
+        if (options.startSeconds.has_value())
+            return static_cast<juce::int64> (std::llround (*options.startSeconds * sampleRate));
+        return std::nullopt;
+    }
+
+    juce::Result processAll (TheTolvinAudioProcessor& processor, juce::AudioFormatReader& reader,
+                             OutputWav& output, const RenderPlan& plan, int blockSize,
+                             std::optional<juce::int64> start, Console& console)
+    {
+        TimelinePlayHead playHead;
+        processor.setPlayHead (start.has_value() ? &playHead : nullptr);
+        const juce::ScopeGuard noPlayHeadAfter{ [&processor] { processor.setPlayHead (nullptr); } };
+
         const auto channels = static_cast<int> (reader.numChannels);
         juce::AudioBuffer<float> buffer (channels, blockSize);
         juce::MidiBuffer midi;
@@ -199,6 +227,8 @@ namespace
             if (fromFile > 0 && !reader.read (&buffer, 0, fromFile, position, true, true))
                 return fail ("reading the input failed at sample " + juce::String (position));
 
+            if (start.has_value())
+                playHead.position = *start + position;
             processor.processBlock (buffer, midi);
 
             const auto firstKept =
@@ -298,7 +328,8 @@ namespace
         OutputWav output (options.output, sampleRate, channels, options.bitDepth);
         if (auto result = output.status(); result.failed())
             return result;
-        if (auto result = processAll (processor, *reader, output, plan, options.blockSize, console);
+        if (auto result = processAll (processor, *reader, output, plan, options.blockSize,
+                                      timelineStart (options, sampleRate), console);
             result.failed())
             return result;
         if (auto result = output.commit(); result.failed())

@@ -9,6 +9,9 @@ namespace
 {
     constexpr int kMinBlockSize = 1;
     constexpr int kMaxBlockSize = 65536; // far beyond any host's block; keeps buffers modest
+    // A week of song either way: beyond any session, and a sample count a double holds exactly.
+    constexpr double kLargestStartSeconds = 7.0 * 24.0 * 3600.0;
+    constexpr double kLargestStartSample = kLargestStartSeconds * 768000.0;
     constexpr int kBitDepths[] = { 16, 24, 32 };
 
     template<typename Number>
@@ -113,6 +116,10 @@ namespace
                 withValue (arg, [this] (const juce::String& v) { setBlockSize (v); });
             else if (name == "--format")
                 withValue (arg, [this] (const juce::String& v) { setListFormat (v); });
+            else if (name == "--start")
+                withValue (arg, [this] (const juce::String& v) { setStartSeconds (v); });
+            else if (name == "--start-sample")
+                withValue (arg, [this] (const juce::String& v) { setStartSample (v); });
             else
                 error = "unknown option " + name;
 
@@ -122,8 +129,8 @@ namespace
 
         static bool takesValue (const juce::String& name)
         {
-            return juce::StringArray{ "--preset",    "--set",        "--state", "--save-state",
-                                      "--bit-depth", "--block-size", "--plot",  "--format" }
+            return juce::StringArray{ "--preset",     "--set",  "--state",  "--save-state", "--bit-depth",
+                                      "--block-size", "--plot", "--format", "--start",      "--start-sample" }
                 .contains (name);
         }
 
@@ -186,6 +193,38 @@ namespace
                         juce::String (kMaxBlockSize) + ", got \"" + text + "\"";
             else
                 options.blockSize = *size;
+        }
+
+        // Either form, once: two would contradict each other.
+        bool startTaken()
+        {
+            if (options.startSeconds.has_value() || options.startSample.has_value())
+                error = "give the start once, with --start or --start-sample";
+            return error.isNotEmpty();
+        }
+
+        void setStartSeconds (const juce::String& text)
+        {
+            const auto seconds = parseNumber (text);
+            if (startTaken())
+                return;
+            if (!seconds.has_value() || std::abs (*seconds) > kLargestStartSeconds)
+                error = "--start must be a number of seconds within " + juce::String (kLargestStartSeconds) +
+                        " of the song's start, got \"" + text + "\"";
+            else
+                options.startSeconds = *seconds;
+        }
+
+        void setStartSample (const juce::String& text)
+        {
+            const auto sample = parseNumber (text);
+            if (startTaken())
+                return;
+            if (!sample.has_value() || *sample != std::floor (*sample) ||
+                std::abs (*sample) > kLargestStartSample)
+                error = "--start-sample must be a whole number of samples, got \"" + text + "\"";
+            else
+                options.startSample = static_cast<juce::int64> (*sample);
         }
 
         juce::File toFile (const juce::String& path)
@@ -299,6 +338,10 @@ Options:
                         pitch deviation (cents) of each channel over time
   --compensate-latency  drop the first latency samples so output lines up with
                         input
+  --start SECONDS       play the input as the passage that starts SECONDS into
+                        the song: its drift is that of the same passage in a
+                        render of the whole song (negative: before its start)
+  --start-sample N      the same, in samples at the input's rate
   --list-presets        list the factory presets and exit
   --list-parameters     list the parameters, their ranges and defaults, and exit
   --format text|tsv     how the lists are printed: aligned columns (default) or

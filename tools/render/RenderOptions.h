@@ -34,6 +34,10 @@ struct Options
     juce::File stateOut;
     juce::File plot;     // PNG of the render's delay offset and pitch deviation; none when empty
     int blockSize = 512; // samples per processBlock call
+    // Where the input starts on the song's timeline (--start, --start-sample): the render plays it as
+    // that passage, its drift where a render of the song from its start has it. None: as ever.
+    std::optional<double> startSeconds;
+    std::optional<juce::int64> startSample;
     bool bypass = false;
     bool compensateLatency = false;
     bool listPresets = false;

@@ -1,0 +1,200 @@
+// The motion locked to the host's timeline: the same passage drifts the same way on every play, loop
+// and export, and nothing changes where the host gives no playing position.
+#include "common/ProcessorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace
+{
+using namespace TolvinTest;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 480; // not a divisor of the latency, nor of a batch of motion
+
+// A transport the test drives: playing at `position` (none: stopped, or no position given).
+struct TestPlayHead final : juce::AudioPlayHead
+{
+    std::optional<juce::int64> position;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (position.has_value());
+        if (position.has_value())
+            info.setTimeInSamples (*position);
+        return info;
+    }
+};
+
+// Where the host's transport stands for the block starting at sample `i` of the input.
+using Transport = std::function<std::optional<juce::int64> (int i)>;
+
+struct Session
+{
+    explicit Session (const Settings& settings = {}, bool offline = true, int channels = 2)
+        : processor (makeProcessor (channels, kRate, kBlock, settings))
+    {
+        processor->setNonRealtime (offline);
+        processor->setPlayHead (&playHead);
+    }
+
+    Signal play (Signal io, const Transport& transport, int blockSize = kBlock)
+    {
+        const int total = (int) io[0].size();
+        for (int start = 0; start < total; start += blockSize)
+        {
+            playHead.position = transport (start);
+            processRange (*processor, io, start, std::min (blockSize, total - start));
+        }
+        return io;
+    }
+
+    TestPlayHead playHead;
+    std::unique_ptr<TheTolvinAudioProcessor> processor;
+};
+
+Transport from (juce::int64 start)
+{
+    return [start] (int i) { return start + i; };
+}
+
+const Transport stopped = [] (int) { return std::optional<juce::int64>(); };
+
+Signal span (const Signal& s, size_t from, size_t length)
+{
+    Signal out;
+    for (const auto& channel : s)
+        out.emplace_back (channel.begin() + (long) from, channel.begin() + (long) (from + length));
+    return out;
+}
+
+int latency()
+{
+    return makeProcessor (2, kRate, kBlock)->getLatencySamples();
+}
+
+const Settings kDrifting{ .amount = 60.0f,
+                          .mode = Tolvin::DriftMode::tape,
+                          .rateHz = 1.3f,
+                          .flutter = 40.0f,
+                          .stereo = 50.0f,
+                          .mix = 100.0f,
+                          .bypass = false };
+}
+
+TEST (Timeline, TwoExportsOfTheSamePassageGiveTheSameBits)
+{
+    const auto input = noise (2, 4 * 48000, 11);
+    const juce::int64 passage = 7 * 48000 + 123;
+    const auto first = Session (kDrifting).play (input, from (passage));
+    const auto second = Session (kDrifting).play (input, from (passage));
+    EXPECT_EQ (firstDifferentBits (first, second), -1);
+    // And they drift: the passage is not where the seeds are.
+    EXPECT_NE (firstDifferentBits (first, Session (kDrifting).play (input, from (0))), -1);
+}
+
+TEST (Timeline, APassagePlayedAloneMatchesTheSongPlayedFromItsStart)
+{
+    // From two latencies on, the delay lines hold the same input in both.
+    const int start = 3 * 48000 + 7; // not on a block boundary of the whole song
+    const int length = 2 * 48000;
+    const auto song = noise (2, start + length, 5);
+    const auto whole = Session (kDrifting).play (song, from (0));
+    const auto alone = Session (kDrifting).play (span (song, (size_t) start, (size_t) length), from (start));
+
+    const auto settled = (size_t) (2 * latency());
+    EXPECT_EQ (firstDifferentBits (span (whole, (size_t) start + settled, (size_t) length - settled),
+                                   span (alone, settled, (size_t) length - settled)),
+               -1);
+}
+
+TEST (Timeline, EveryPassOfALoopIsTheSameOnceTheHistoryIs)
+{
+    // A loop of 1.5 s played three times over the same input: the second and third passes begin with
+    // the same history, so they are the same to the bit.
+    const int loop = 72000;
+    const juce::int64 loopStart = 10 * 48000;
+    const auto pass = noise (2, loop, 3);
+    Signal looped (2);
+    for (int i = 0; i < 3; ++i)
+        for (size_t c = 0; c < 2; ++c)
+            looped[c].insert (looped[c].end(), pass[c].begin(), pass[c].end());
+
+    // The host splits its blocks at the loop's end, as hosts do.
+    Session s (kDrifting);
+    Signal out = looped;
+    for (int p = 0; p < 3; ++p)
+    {
+        auto one = s.play (span (looped, (size_t) (p * loop), (size_t) loop), from (loopStart));
+        for (size_t c = 0; c < 2; ++c)
+            std::copy (one[c].begin(), one[c].end(), out[c].begin() + p * loop);
+    }
+    EXPECT_EQ (firstDifferentBits (span (out, loop, loop), span (out, 2 * (size_t) loop, loop)), -1);
+}
+
+TEST (Timeline, WithoutAPlayingPositionNothingChanges)
+{
+    const auto input = noise (2, 48000, 9);
+    const auto plain = render (*makeProcessor (2, kRate, kBlock, kDrifting), input, kBlock);
+    EXPECT_EQ (firstDifferentBits (Session (kDrifting).play (input, stopped), plain), -1);
+}
+
+TEST (Timeline, ACountInHoldsTheMotionAtItsSeedsUntilTheSongStarts)
+{
+    // A count-in of silence, its length not a whole number of blocks, then the song: from the song's
+    // start on, exactly what a play from the start gives.
+    const int countIn = 5 * kBlock + 77;
+    const auto song = noise (2, 48000, 4);
+    Signal withCountIn (2);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        withCountIn[c].assign ((size_t) countIn, 0.0f);
+        withCountIn[c].insert (withCountIn[c].end(), song[c].begin(), song[c].end());
+    }
+    const auto fromStart = Session (kDrifting).play (song, from (0));
+    const auto counted = Session (kDrifting).play (withCountIn, from (-countIn));
+    EXPECT_EQ (firstDifferentBits (span (counted, (size_t) countIn, song[0].size()), fromStart), -1);
+}
+
+TEST (Timeline, AHostThatReportsOnlyChangesPlaysOnFromItsLastPosition)
+{
+    // LV2 hosts send a position when their transport changes; between, the same one comes again.
+    const auto input = noise (2, 3 * 48000, 2);
+    const juce::int64 start = 48000 * 20;
+    const auto everyBlock = Session (kDrifting).play (input, from (start));
+    const auto onChange = Session (kDrifting).play (input, [start] (int) { return start; });
+    EXPECT_EQ (firstDifferentBits (onChange, everyBlock), -1);
+}
+
+TEST (Timeline, TwoExportsWithTheSameSpeedAutomationGiveTheSameBits)
+{
+    // Speed moves mid-passage: a jump assumes the current settings held since the start, and the
+    // automation then changes the rate from where it arrives, the same way both times.
+    const auto input = noise (2, 2 * 48000, 8);
+    auto automated = [&input] (Session& s)
+    {
+        Signal io = input;
+        const int half = (int) input[0].size() / 2;
+        auto first = s.play (span (io, 0, (size_t) half), from (48000 * 30));
+        s.processor->apvts.getParameter ("driftRateHz")->setValueNotifyingHost (0.8f);
+        auto second = s.play (span (io, (size_t) half, (size_t) half), from (48000 * 30 + half));
+        for (size_t c = 0; c < 2; ++c)
+            first[c].insert (first[c].end(), second[c].begin(), second[c].end());
+        return first;
+    };
+    Session a (kDrifting), b (kDrifting);
+    EXPECT_EQ (firstDifferentBits (automated (a), automated (b)), -1);
+}
+
+TEST (Timeline, InRealTimeAJumpNoCheckpointReachesRunsOnUnlocked)
+{
+    // Two hours in, beyond where checkpoints are laid: the motion carries on from where it was, as
+    // without a transport, and nothing else changes.
+    const auto input = noise (2, 48000, 6);
+    const auto plain = render (*makeProcessor (2, kRate, kBlock, kDrifting), input, kBlock);
+    Session live (kDrifting, false);
+    EXPECT_EQ (firstDifferentBits (live.play (input, from (2 * 3600 * 48000LL)), plain), -1);
+}

@@ -208,7 +208,14 @@ void DriftPipeline::reset() noexcept
 
 bool DriftPipeline::locateMotion (juce::int64 position, const Params& params, bool anyCost) noexcept
 {
-    return numChannels > 0 && timeline.locate (position, clampedTargets (params).rateHz, anyCost, motion);
+    const auto rate = clampedTargets (params).rateHz;
+    if (numChannels == 0 || !timeline.locate (position, rate, anyCost, motion))
+        return false;
+    // The state is where that rate, held since the song's start, puts it: a ramp left over from
+    // before the jump would move the generators at other rates from there, and the passage would
+    // drift differently on every play.
+    rateSmoothed.setCurrentAndTargetValue (rate);
+    return true;
 }
 
 juce::int64 DriftPipeline::locatableReach (const Params& params) const noexcept

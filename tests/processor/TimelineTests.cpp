@@ -171,22 +171,38 @@ TEST (Timeline, AHostThatReportsOnlyChangesPlaysOnFromItsLastPosition)
 
 TEST (Timeline, TwoExportsWithTheSameSpeedAutomationGiveTheSameBits)
 {
-    // Speed moves mid-passage: a jump assumes the current settings held since the start, and the
-    // automation then changes the rate from where it arrives, the same way both times.
+    // Speed moves mid-passage, and the host puts it back where it starts for the next export of the
+    // same session: a jump assumes the current settings held since the song's start, and the
+    // automation changes the rate from where it arrives, the same way both times, whatever Speed the
+    // last export ended on.
     const auto input = noise (2, 2 * 48000, 8);
-    auto automated = [&input] (Session& s)
+    const int length = (int) input[0].size();
+    const int half = length / 2;
+    const juce::int64 passage = 48000 * 30;
+    constexpr float kLaterSpeed = 0.8f; // normalised
+
+    Session s (kDrifting);
+    auto* speed = s.processor->apvts.getParameter ("driftRateHz");
+    const auto startSpeed = speed->getValue();
+    auto exportOnce = [&]
     {
-        Signal io = input;
-        const int half = (int) input[0].size() / 2;
-        auto first = s.play (span (io, 0, (size_t) half), from (48000 * 30));
-        s.processor->apvts.getParameter ("driftRateHz")->setValueNotifyingHost (0.8f);
-        auto second = s.play (span (io, (size_t) half, (size_t) half), from (48000 * 30 + half));
+        speed->setValueNotifyingHost (startSpeed);
+        auto out = s.play (span (input, 0, (size_t) half), from (passage));
+        speed->setValueNotifyingHost (kLaterSpeed);
+        const auto rest =
+            s.play (span (input, (size_t) half, (size_t) (length - half)), from (passage + half));
         for (size_t c = 0; c < 2; ++c)
-            first[c].insert (first[c].end(), second[c].begin(), second[c].end());
-        return first;
+            out[c].insert (out[c].end(), rest[c].begin(), rest[c].end());
+        return out;
     };
-    Session a (kDrifting), b (kDrifting);
-    EXPECT_EQ (firstDifferentBits (automated (a), automated (b)), -1);
+    const auto first = exportOnce();
+    const auto second = exportOnce();
+
+    // From two latencies on, the delay lines hold the same input in both.
+    const auto settled = (size_t) (2 * latency());
+    EXPECT_EQ (firstDifferentBits (span (first, settled, (size_t) length - settled),
+                                   span (second, settled, (size_t) length - settled)),
+               -1);
 }
 
 TEST (Timeline, InRealTimeAJumpNoCheckpointReachesRunsOnUnlocked)

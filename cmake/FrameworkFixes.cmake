@@ -125,16 +125,387 @@ if (TARGET TheTolvin_LV2)
         FIX "LV2 wrapper: no reallocation when a block is longer than the last"
             "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), true, false, true);"
             "audio.setSize (audio.getNumChannels(), static_cast<int> (numSteps), false, false, true);"
-        # The Turtle the bundle's manifest helper writes, below: the factory presets in place of one
-        # blank program preset, and statements the LV2 schemas accept (sord_validate).
-        FIX "LV2: the wrapper sees the factory presets and how each parameter's values travel"
+        FIX "LV2: the wrapper sees the factory presets and the parameters' control ports"
             [==[#include <fstream>
 ]==]
             [==[#include <fstream>
 
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "processor/Lv2ControlPorts.h"
 #include "processor/Lv2Presets.h"
-#include "processor/Lv2Values.h"
 ]==]
+        # The parameters as control input ports, which every LV2 host shows and sets, instead of patch
+        # properties on the atom port, which plain hosts neither show nor set.
+        FIX "LV2 wrapper: the control ports follow the wrapper's own ports"
+            [==[    Ports ports { mapFeature,
+                  processor->getTotalNumInputChannels(),
+                  processor->getTotalNumOutputChannels() };
+]==]
+            [==[    Ports ports { mapFeature,
+                  processor->getTotalNumInputChannels(),
+                  processor->getTotalNumOutputChannels() };
+    ::Tolvin::Lv2ControlPorts controlPorts { *processor,
+                                             (uint32_t) ports.indices.getPortIndexFor (PortKind::enabledInput) + 1 };
+
+public:
+    ::Tolvin::Lv2ControlPorts& getControlPorts() noexcept { return controlPorts; }
+
+private:
+]==]
+        FIX "LV2 wrapper: the host connects the control ports"
+            [==[        ports.connect ((int) port, data);
+]==]
+            [==[        if (! controlPorts.connect (port, data))
+            ports.connect ((int) port, data);
+]==]
+        FIX "LV2 wrapper: the host's control port values reach the parameters before each block"
+            [==[        processor->setNonRealtime (ports.isFreeWheeling());
+]==]
+            [==[        controlPorts.beforeBlock();
+
+        processor->setNonRealtime (ports.isFreeWheeling());
+]==]
+        FIX "LV2 wrapper: a saved state holds what the host set on the control ports"
+            [==[        processor->getStateInformation (block);
+]==]
+            [==[        controlPorts.apply();
+        processor->getStateInformation (block);
+]==]
+        FIX "LV2 wrapper: a restored state stands until the host changes a control port"
+            [==[        processor->setStateInformation (block.getData(), (int) block.getSize());
+]==]
+            [==[        processor->setStateInformation (block.getData(), (int) block.getSize());
+        controlPorts.stateRestored();
+]==]
+        FIX "LV2 wrapper: the output sequence carries no parameter messages and may be unconnected"
+            [==[        ports.prepareToWrite();
+        auto* forge = ports.forge.get();
+        lv2_shared::SequenceFrame sequence { forge, (uint32_t) 0 };
+
+        parameters.forEachChangedParameter ([&] (const AudioProcessorParameter& param,
+                                                 LV2_URID paramUrid,
+                                                 const ParameterStorage::Options& options)
+        {
+            const auto sendTouched = [&] (bool state)
+            {
+                // TODO Implement begin/end change gesture support once it's supported by LV2
+                ignoreUnused (state);
+            };
+
+            if (options.gestureBegin)
+                sendTouched (true);
+
+            if (options.parameterValue)
+            {
+                lv2_atom_forge_frame_time (forge, 0);
+
+                lv2_shared::ObjectFrame object { forge, (uint32_t) 0, patchSetHelper.mLV2_PATCH__Set };
+
+                lv2_atom_forge_key (forge, patchSetHelper.mLV2_PATCH__property);
+                lv2_atom_forge_urid (forge, paramUrid);
+
+                lv2_atom_forge_key (forge, patchSetHelper.mLV2_PATCH__value);
+                lv2_atom_forge_float (forge, [&]
+                {
+                    if (auto* rangedParam = dynamic_cast<const RangedAudioParameter*> (&param))
+                        return rangedParam->convertFrom0to1 (rangedParam->getValue());
+
+                    return param.getValue();
+                }());
+            }
+
+            if (options.gestureEnd)
+                sendTouched (false);
+        });
+
+        if (shouldSendStateChange.exchange (false))
+]==]
+            [==[        // The editor sends parameter changes to the host through its control ports.
+        if (withEvents && ports.canWrite())
+        {
+        ports.prepareToWrite();
+        auto* forge = ports.forge.get();
+        lv2_shared::SequenceFrame sequence { forge, (uint32_t) 0 };
+
+        if (shouldSendStateChange.exchange (false))
+]==]
+        FIX "LV2 wrapper: the output sequence's block closed"
+            [==[            lv2_atom_forge_write (forge, meta.data, bytes);
+        }
+
+        ports.writeLatency (processor->getLatencySamples());
+]==]
+            [==[            lv2_atom_forge_write (forge, meta.data, bytes);
+        }
+        }
+
+        ports.writeLatency (processor->getLatencySamples());
+]==]
+        FIX "LV2 wrapper: whether the host connected the output sequence"
+            [==[    void prepareToWrite()
+    {
+]==]
+            [==[    bool canWrite() const noexcept { return outputData != nullptr; }
+
+    // Moves every audio port on by `frames` (negative: back), for a run taken in pieces.
+    void advanceAudio (int frames) noexcept
+    {
+        for (auto& buffer : audioBuffers)
+            if (buffer != nullptr)
+                buffer += frames;
+    }
+
+    void prepareToWrite()
+    {
+]==]
+        FIX "LV2 wrapper: settings given before running are where processing starts"
+            [==[    void activate() {}
+]==]
+            [==[    // What the host set before running is where the processing starts (ffmpeg and others connect
+    // their controls only as they run), not a ramp from the defaults at the start of a render.
+    void activate() { controlPorts.settleAtNextBlock(); }
+]==]
+        FIX "LV2 wrapper: a URID map of its own for a host that gives none"
+            [==[//==============================================================================
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+]==]
+            [==[//==============================================================================
+// For hosts that give no URID map (lilv's lv2apply): they exchange no atoms with the plug-in, so
+// numbers of its own serve. Called while instantiating, and for events such a host cannot send.
+static const LV2_URID_Map* ownUridMap()
+{
+    static std::mutex lock;
+    static std::map<std::string, LV2_URID> urids;
+    static LV2_URID_Map map { nullptr, [] (LV2_URID_Map_Handle, const char* uri) -> LV2_URID
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return urids.emplace (uri, (LV2_URID) urids.size() + 1).first->second;
+    } };
+    return &map;
+}
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+]==]
+        FIX "LV2 wrapper: loads in a host without a URID map"
+            [==[            if (mapFeature == nullptr)
+            {
+                // The host doesn't provide the 'urid map' feature
+                jassertfalse;
+                return nullptr;
+            }
+
+            const auto boundedBlockLength]==]
+            [==[            if (mapFeature == nullptr)
+                mapFeature = ownUridMap();
+
+            const auto boundedBlockLength]==]
+        # Hosts that bound no block length, or state no maximum (ffmpeg, GStreamer, lilv's tools).
+        FIX "LV2 wrapper: a run longer than prepared goes through in pieces"
+            [==[    void run (uint32_t numSteps)
+    {
+        // If this is hit, the host is trying to process more samples than it told us to prepare
+        jassert (static_cast<int> (numSteps) <= processor->getBlockSize());
+
+        midi.clear();
+]==]
+            [==[    // A host that bounds no block length may run more than was prepared: such a run goes through
+    // in pieces of the prepared length, the host's events and the output sequence with the first.
+    void run (uint32_t numSteps)
+    {
+        const auto most = (uint32_t) jmax (1, processor->getBlockSize());
+        auto piece = jmin (numSteps, most);
+        runPiece (piece, true);
+
+        auto advanced = 0;
+        for (auto done = piece; done < numSteps; done += piece)
+        {
+            ports.advanceAudio ((int) piece);
+            advanced += (int) piece;
+            piece = jmin (most, numSteps - done);
+            runPiece (piece, false);
+        }
+
+        ports.advanceAudio (-advanced);
+    }
+
+    void runPiece (uint32_t numSteps, bool withEvents)
+    {
+        midi.clear();
+]==]
+        FIX "LV2 wrapper: the host's events read with a run's first piece"
+            [==[        ports.forEachInputEvent ([&] (const LV2_Atom_Event* event)
+        {
+            struct Callback
+]==]
+            [==[        if (withEvents)
+        ports.forEachInputEvent ([&] (const LV2_Atom_Event* event)
+        {
+            struct Callback
+]==]
+        FIX "LV2 wrapper: hosts without options or a bounded block length load it too"
+            [==[            const auto boundedBlockLength = hasFeature (features, LV2_BUF_SIZE__boundedBlockLength);
+
+            if (! boundedBlockLength)
+            {
+                // The host doesn't provide the 'bounded block length' feature
+                jassertfalse;
+                return nullptr;
+            }
+
+            const auto* options = findMatchingFeatureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
+
+            if (options == nullptr)
+            {
+                // The host doesn't provide the 'options' feature
+                jassertfalse;
+                return nullptr;
+            }
+
+            const lv2_shared::NumericAtomParser parser { *mapFeature };
+            const auto blockLengthUrid = mapFeature->map (mapFeature->handle, LV2_BUF_SIZE__maxBlockLength);
+            const auto blockSize = parser.parseNumericOption<int64_t> (findMatchingOption (options, blockLengthUrid));
+
+            if (! blockSize.hasValue())
+            {
+                // The host doesn't specify a maximum block size
+                jassertfalse;
+                return nullptr;
+            }
+
+            return new LV2PluginInstance { sampleRate, *blockSize, pathToBundle, *mapFeature };
+]==]
+            [==[            // Without a stated maximum the plug-in is prepared for a default; longer runs go
+            // through in pieces.
+            const auto* options = findMatchingFeatureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
+            const lv2_shared::NumericAtomParser parser { *mapFeature };
+            const auto blockLengthUrid = mapFeature->map (mapFeature->handle, LV2_BUF_SIZE__maxBlockLength);
+            const auto stated = options != nullptr
+                                    ? parser.parseNumericOption<int64_t> (findMatchingOption (options, blockLengthUrid))
+                                    : Optional<int64_t>{};
+            const auto blockSize = stated.hasValue() && *stated > 0
+                                       ? jmin (*stated, (int64_t) ::Tolvin::kLongestPreparedBlock)
+                                       : (int64_t) ::Tolvin::kUnboundedBlockLength;
+
+            return new LV2PluginInstance { sampleRate, blockSize, pathToBundle, *mapFeature };
+]==]
+        FIX "LV2 Turtle: a URID map, options and a bounded block length are optional features"
+            [==[              "\tlv2:requiredFeature\n"
+              "\t\turid:map ,\n"
+              "\t\topts:options ,\n"
+              "\t\tbufs:boundedBlockLength ;\n";
+]==]
+            [==[              "\tlv2:optionalFeature\n"
+              "\t\turid:map ,\n"
+              "\t\topts:options ,\n"
+              "\t\tbufs:boundedBlockLength ;\n";
+]==]
+        FIX "LV2 Turtle: no patch properties; the parameters are control ports"
+            [==[        if (legacyParameters.size() != 0)
+        {
+            for (const auto header : { "writable", "readable" })
+            {
+                os << "\tpatch:" << header;
+
+                bool isFirst = true;
+
+                for (const auto* param : legacyParameters)
+                {
+                    os << (isFirst ? "" : " ,") << "\n\t\tplug:" << ParameterStorage::getIri (*param);
+                    isFirst = false;
+                }
+
+                os << " ;\n";
+            }
+        }
+]==]
+            ""
+        FIX "LV2 Turtle: no lv2:Parameter descriptions; the parameters are control ports"
+            [==[        visitAllParameters (groupsAndSymbols, parameterVisitor);
+]==]
+            [==[        ignoreUnused (parameterVisitor);
+]==]
+        FIX "LV2 Turtle: the timeline input may be left unconnected (lilv's tools refuse a required atom port)"
+            [==[              "\t\t\ttime:Position ;\n"
+              "\t\tlv2:designation lv2:control ;\n"
+]==]
+            [==[              "\t\t\ttime:Position ;\n"
+              "\t\tlv2:designation lv2:control ;\n"
+              "\t\tlv2:portProperty lv2:connectionOptional ;\n"
+]==]
+        FIX "LV2 Turtle: the output sequence may be left unconnected"
+            [==[        os << "\t\t\tpatch:Message ;\n"
+              "\t\tlv2:designation lv2:control ;\n"
+]==]
+            [==[        os << "\t\t\tpatch:Message ;\n"
+              "\t\tlv2:designation lv2:control ;\n"
+              "\t\tlv2:portProperty lv2:connectionOptional ;\n"
+]==]
+        FIX "LV2 Turtle: the parameters' control ports after the host's enabled port"
+            [==[              "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n"
+              "\t] ;\n"
+              "\topts:supportedOption\n"
+]==]
+            [==[              "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n";
+
+        ::Tolvin::Lv2ControlPorts::writeTurtle (os, indices.getPortIndexFor (PortKind::enabledInput) + 1);
+
+        os << "\t] ;\n"
+              "\topts:supportedOption\n"
+]==]
+        # The editor sends the plug-in's own changes to the host's control ports, with their gestures
+        # where the host offers ui:touch; the host's changes reach the knobs through run().
+        FIX "LV2 editor: takes the host's touch feature"
+            [==[                   const LV2UI_Resize* resizeFeatureIn,
+                   Optional<float> scaleFactorIn)
+]==]
+            [==[                   const LV2UI_Resize* resizeFeatureIn,
+                   Optional<float> scaleFactorIn,
+                   const LV2UI_Touch* touchFeatureIn)
+]==]
+        FIX "LV2 editor: keeps the host's touch feature"
+            [==[          scaleFactor (scaleFactorIn),
+]==]
+            [==[          scaleFactor (scaleFactorIn),
+          touchFeature (touchFeatureIn),
+]==]
+        FIX "LV2 editor: the host's touch feature, if it has one"
+            [==[    Optional<float> scaleFactor;
+    std::unique_ptr<AudioProcessorEditor> editor;
+]==]
+            [==[    Optional<float> scaleFactor;
+    const LV2UI_Touch* touchFeature = nullptr;
+    std::unique_ptr<AudioProcessorEditor> editor;
+]==]
+        FIX "LV2 editor: given the host's touch feature"
+            [==[                                       resizeFeature,
+                                       scaleFactor };
+]==]
+            [==[                                       resizeFeature,
+                                       scaleFactor,
+                                       findMatchingFeatureData<const LV2UI_Touch*> (features, LV2_UI__touch) };
+]==]
+        FIX "LV2 editor: the plug-in's changes go to the host's ports whenever the host lets the UI run"
+            [==[        messageThread->processPendingEvents();
+       #endif
+    }
+]==]
+            [==[        messageThread->processPendingEvents();
+       #endif
+
+        plugin->getControlPorts().sendChangesToHost (
+            [this] (uint32_t port, bool grabbed)
+            {
+                if (touchFeature != nullptr && touchFeature->touch != nullptr)
+                    touchFeature->touch (touchFeature->handle, port, grabbed);
+            },
+            [this] (uint32_t port, float value) { write (port, sizeof (value), 0, &value); });
+    }
+]==]
+        # The Turtle the bundle's manifest helper writes: the factory presets in place of one blank
+        # program preset, and statements the LV2 schemas accept (sord_validate).
         FIX "LV2 Turtle: the factory presets, in presets.ttl, instead of one blank program preset"
             [==[        for (auto i = 0, end = proc.getNumPrograms(); i < end; ++i)
         {
@@ -162,40 +533,11 @@ if (TARGET TheTolvin_LV2)
 ]==]
             [==[ // ui:noUserResize is a feature, not extension data (it is offered as one below)
 ]==]
-        FIX "LV2 Turtle: port properties only on ports; a switch or a choice says so by its range"
-            [==["\tlv2:portProperty lv2:enumeration " << (param.isBoolean() ? ", lv2:toggled " : "") << ";\n"]==]
-            ""
-        FIX "LV2 Turtle: a switch ranges over atom:Bool, a choice over atom:Int"
-            [==["\trdfs:range atom:Float ;\n"]==]
-            [==["\trdfs:range " << ::Tolvin::Lv2Values::rangeOf (param) << " ;\n"]==]
-        FIX "LV2 wrapper: values sent to the host in the type their range declares"
-            [==[                lv2_atom_forge_float (forge, [&]
-                {
-                    if (auto* rangedParam = dynamic_cast<const RangedAudioParameter*> (&param))
-                        return rangedParam->convertFrom0to1 (rangedParam->getValue());
-
-                    return param.getValue();
-                }());
-]==]
-            [==[                const auto value = [&]
-                {
-                    if (auto* rangedParam = dynamic_cast<const RangedAudioParameter*> (&param))
-                        return rangedParam->convertFrom0to1 (rangedParam->getValue());
-
-                    return param.getValue();
-                }();
-
-                switch (::Tolvin::Lv2Values::kindOf (param))
-                {
-                    case ::Tolvin::Lv2Values::Kind::boolean: lv2_atom_forge_bool (forge, value >= 0.5f); break;
-                    case ::Tolvin::Lv2Values::Kind::integer: lv2_atom_forge_int (forge, (int32_t) std::lround (value)); break;
-                    case ::Tolvin::Lv2Values::Kind::real:    lv2_atom_forge_float (forge, value); break;
-                }
-]==]
-        FIX "LV2 Turtle: opts:interface is extension data, not a feature"
+        FIX "LV2 Turtle: opts:interface is extension data, not a feature; the editor takes the host's touch"
             [==["\t\t" << resizeFeatureString << " ,\n"
               "\t\topts:interface ,\n"]==]
-            [==["\t\t" << resizeFeatureString << " ,\n"]==])
+            [==["\t\t" << resizeFeatureString << " ,\n"
+              "\t\tui:touch ,\n"]==])
     tolvin_framework_source_in_place (juce_audio_plugin_client_LV2
                                       juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp)
 endif ()

@@ -87,6 +87,7 @@ packages=(
     xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
     xdotool python3              # keys and clicks for a host's own menus (jalv.gtk3), the Standalone's keys
     lilv-utils sordi lv2-dev jalv jackd2 sox
+    ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-bad   # plain LV2 hosts: ffmpeg's filter, GStreamer's elements
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds
     dpkg-dev file desktop-file-utils help2man lintian   # packaging (the renderer's manual page) and its check
     clang-format clang-tidy      # the formatting check in make test, and make lint

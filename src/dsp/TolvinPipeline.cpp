@@ -177,17 +177,21 @@ void DriftPipeline::prepare (double newSampleRate, int maximumBlockSize, int new
     silentRun = silentHistory; // both lines start cleared
     silentChunks = 0;
     dryBuffer.setSize (std::max (1, numChannels), std::max (1, maximumBlockSize));
+    settle (initial);
+}
 
-    const auto t = clampedTargets (initial);
+void DriftPipeline::settle (const Params& params) noexcept
+{
+    const auto t = clampedTargets (params);
     amountSmoothed.setCurrentAndTargetValue (t.amount);
     rateSmoothed.setCurrentAndTargetValue (t.rateHz);
     flutterSmoothed.setCurrentAndTargetValue (t.flutter);
     widthSmoothed.setCurrentAndTargetValue (t.width);
     mixSmoothed.setCurrentAndTargetValue (t.mix);
-    modeBlend.setCurrentAndTargetValue (blendFor (initial.mode));
-    lastMode = initial.mode;
-    bypassGain.setCurrentAndTargetValue (unitFor (initial.bypass));
-    lastBypass = initial.bypass;
+    modeBlend.setCurrentAndTargetValue (blendFor (params.mode));
+    lastMode = params.mode;
+    bypassGain.setCurrentAndTargetValue (unitFor (params.bypass));
+    lastBypass = params.bypass;
 }
 
 void DriftPipeline::reseedMotion() noexcept

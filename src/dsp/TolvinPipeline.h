@@ -23,6 +23,9 @@ public:
     void prepare (double sampleRate, int maximumBlockSize, int numChannels, const Params& initial);
     int getLatencySamples() const noexcept { return latencySamples; }
     void reset() noexcept;
+    // Audio thread, between two blocks: every smoothed value and ramp stands at `params`, as after a
+    // prepare with them, so the next block starts there instead of ramping to it. Nothing else changes.
+    void settle (const Params& params) noexcept;
     void process (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
 
     // Audio thread, between two blocks: puts the four generators where a run from their seeds reaches

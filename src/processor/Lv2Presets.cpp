@@ -1,4 +1,7 @@
 #include "processor/Lv2Presets.h"
+
+#include "common/ParameterTable.h"
+#include "processor/Lv2ControlPorts.h"
 #include "processor/PluginProcessor.h"
 
 namespace Tolvin::Lv2Presets
@@ -27,14 +30,38 @@ namespace
         return "<" + uri + ">";
     }
 
-    // The preset's document, encoded as the wrapper's state store encodes a state.
-    juce::String presetState (int index)
+    struct PresetContent
+    {
+        juce::String state; // the preset's document, encoded as the wrapper's state store encodes a state
+        juce::String
+            ports; // its values on the parameters' control ports, for hosts that apply presets by ports
+    };
+
+    // Bypass is no part of a preset: its port keeps its value.
+    juce::String portValues (const TheTolvinAudioProcessor& processor)
+    {
+        juce::String ports;
+        for (std::size_t i = 0; i < kNumParameters; ++i)
+        {
+            if (static_cast<ParamIndex> (i) == ParamIndex::bypass)
+                continue;
+            const auto& parameter = *processor.getParameters()[static_cast<int> (i)];
+            const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&> (parameter);
+            ports << (ports.isEmpty() ? "\tlv2:port [\n" : "\t] , [\n") << "\t\tlv2:symbol "
+                  << quoted (juce::String (kParameters[i].id.data(), kParameters[i].id.size())) << " ;\n"
+                  << "\t\tpset:value "
+                  << Lv2ControlPorts::decimal (ranged.convertFrom0to1 (ranged.getValue())) << " ;\n";
+        }
+        return ports + "\t] ;\n";
+    }
+
+    PresetContent presetContent (int index)
     {
         TheTolvinAudioProcessor processor;
         processor.recallPreset (index);
         juce::MemoryBlock document;
         processor.getPresetStateInformation (document);
-        return document.toBase64Encoding();
+        return { document.toBase64Encoding(), portValues (processor) };
     }
 
     void writePrefixes (juce::OutputStream& out)
@@ -81,12 +108,13 @@ juce::Result write (const juce::File& bundleFolder, const juce::String& pluginUr
                  << "\trdfs:seeAlso <" << fileName << "> .\n"
                  << "\n";
 
+        const auto content = presetContent (i);
         presets << uri << "\n"
                 << "\ta pset:Preset ;\n"
                 << "\tlv2:appliesTo " << iri (pluginUri) << " ;\n"
                 << "\trdfs:label " << label << " ;\n"
-                << "\tstate:state [\n"
-                << "\t\t" << iri (stateProperty) << " " << quoted (presetState (i)) << " ;\n"
+                << content.ports << "\tstate:state [\n"
+                << "\t\t" << iri (stateProperty) << " " << quoted (content.state) << " ;\n"
                 << "\t] .\n"
                 << "\n";
     }

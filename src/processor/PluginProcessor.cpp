@@ -159,6 +159,11 @@ void TheTolvinAudioProcessor::reset()
     timelineFollower.forget();
 }
 
+void TheTolvinAudioProcessor::settleToParameters() noexcept
+{
+    driftPipeline.settle (readParams());
+}
+
 juce::AudioProcessorParameter* TheTolvinAudioProcessor::getBypassParameter() const
 {
     // The LV2 wrapper sets its bypass parameter on every run; the relay keeps that from reaching

@@ -33,6 +33,9 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
     void reset() override;
+    // Audio thread, between two blocks: the processing goes on from the parameters as they stand
+    // now, not ramped to them (a host that sets everything only as it starts running).
+    void settleToParameters() noexcept;
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     juce::AudioProcessorEditor* createEditor() override;

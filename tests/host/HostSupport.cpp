@@ -101,6 +101,27 @@ load (juce::AudioPluginFormat& format, const juce::String& identifier, double sa
     return instance;
 }
 
+std::unique_ptr<juce::XmlElement> documentInLv2State (const juce::String& turtle)
+{
+    const auto afterProperty = turtle.fromFirstOccurrenceOf (":StateString>", false, false).trimStart();
+    if (!afterProperty.startsWithChar ('"'))
+        return {};
+
+    juce::MemoryBlock document;
+    if (!document.fromBase64Encoding (afterProperty.substring (1).upToFirstOccurrenceOf ("\"", false, false)))
+        return {};
+    return juce::parseXML (document.toString());
+}
+
+float documentValue (const juce::XmlElement& document, const juce::String& id)
+{
+    for (auto* entry : document.getChildWithTagNameIterator ("PARAM"))
+        if (entry->getStringAttribute ("id") == id)
+            return static_cast<float> (entry->getDoubleAttribute ("value"));
+    ADD_FAILURE() << "no value for " << id;
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
 juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
 {
     for (auto* p : instance.getParameters())

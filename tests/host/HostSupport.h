@@ -39,6 +39,14 @@ load (juce::AudioPluginFormat& format, const juce::String& identifier, double sa
 // The hosted instance's parameter with this name; a test failure (and a stand-in) if there is none.
 juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name);
 
+// The plug-in's own saved document inside an LV2 state written as Turtle (what the framework's host
+// saves, or jalv writes to state.ttl): the plug-in's LV2 wrapper stores it, encoded, as the text of
+// its StateString property. Null when there is none.
+std::unique_ptr<juce::XmlElement> documentInLv2State (const juce::String& turtle);
+
+// A parameter's value in the plug-in's saved document; a test failure (and NaN) if it has none.
+float documentValue (const juce::XmlElement& document, const juce::String& id);
+
 // A change as a DAW makes it: one gesture, the normalised value, listeners told.
 void setThroughHost (juce::AudioProcessorParameter& parameter, float normalised);
 

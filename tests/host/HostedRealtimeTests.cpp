@@ -324,15 +324,28 @@ TEST_P (HostedRealtime, ReportsNoParameterChangeThatDidNotHappen)
     EXPECT_GE (counter.changes, 1) << "the listener hears the plug-in's reports";
     EXPECT_EQ (HostSupport::parameterNamed (*instance, "Drift").getCurrentValueAsText(), changedDrift);
 
-    // The host's bypass reaches the plug-in's own Bypass.
+    // The host's bypass reaches the plug-in's own Bypass. An LV2 host shows its own value of the
+    // plug-in's Bypass port, which a plug-in cannot write (its editor does, through the host), so
+    // there the plug-in's saved document tells.
     HostSupport::setThroughHost (*instance->getBypassParameter(), 1.0f);
     play (1);
-    juce::StringArray bypassTexts;
-    for (auto* p : instance->getParameters())
-        if (p->getName (1024) == "Bypass")
-            bypassTexts.add (p->getCurrentValueAsText());
-    EXPECT_FALSE (bypassTexts.isEmpty());
-    EXPECT_FALSE (bypassTexts.contains ("Off")) << bypassTexts.joinIntoString (", ");
+    if (GetParam().name == juce::String ("LV2"))
+    {
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto document = HostSupport::documentInLv2State (saved.toString());
+        ASSERT_NE (document, nullptr);
+        EXPECT_EQ (HostSupport::documentValue (*document, "bypass"), 1.0f);
+    }
+    else
+    {
+        juce::StringArray bypassTexts;
+        for (auto* p : instance->getParameters())
+            if (p->getName (1024) == "Bypass")
+                bypassTexts.add (p->getCurrentValueAsText());
+        EXPECT_FALSE (bypassTexts.isEmpty());
+        EXPECT_FALSE (bypassTexts.contains ("Off")) << bypassTexts.joinIntoString (", ");
+    }
 
     instance->removeListener (&counter);
     instance->releaseResources();

@@ -49,13 +49,12 @@ constexpr ParameterView kVst3Parameters[] = {
     { "Width", "15.0", "%" }, { "Mix", "100.0", "%" }, { "Bypass", "Off", "" },
 };
 
-// LV2 parameters carry a range but no text function, no unit and no order: the host prints the
-// number itself (switches as On and Off, from their boolean range; the framework's host names a
-// choice only from a port property, which LV2 allows on ports alone), and lists the "enabled" port
-// (the host's bypass) first, then the parameters sorted by URI.
+// LV2 control ports carry a range, a default and named values but no text function, and the
+// framework's host shows no unit: it prints the number itself (switches as On and Off, the mode by its
+// named values), the "enabled" port (the host's bypass) first, then the ports in the plug-in's order.
 [[maybe_unused]] constexpr ParameterView kLv2Parameters[] = {
-    { "Bypass", "Off", "" }, { "Bypass", "Off", "" }, { "Drift", "30", "" },   { "Flutter", "15", "" },
-    { "Mix", "100", "" },    { "Mode", "1", "" },     { "Speed", "0.55", "" }, { "Width", "15", "" },
+    { "Bypass", "Off", "" }, { "Drift", "30", "" }, { "Mode", "Vinyl", "" }, { "Speed", "0.55", "" },
+    { "Flutter", "15", "" }, { "Width", "15", "" }, { "Mix", "100", "" },    { "Bypass", "Off", "" },
 };
 
 struct LayoutCase
@@ -97,6 +96,8 @@ std::string formatName (const ::testing::TestParamInfo<FormatCase>& info)
 }
 
 //==============================================================================
+using HostSupport::documentInLv2State;
+using HostSupport::documentValue;
 using HostSupport::parameterNamed;
 using HostSupport::setThroughHost;
 using HostSupport::waitUntil;
@@ -388,8 +389,10 @@ TEST_P (HostedPlugin, DelaysAnImpulseByExactlyItsLatencyWithDriftAtZero)
         auto instance = load (c.sampleRate);
         ASSERT_NE (instance, nullptr);
 
-        setThroughHost (parameterNamed (*instance, "Drift"), 0.0f);
+        // After preparing: the framework's LV2 host makes a new instance there and gives it the
+        // port values it last passed to the plug-in, which a change made before any block is not yet.
         Session session (*instance, c.sampleRate);
+        setThroughHost (parameterNamed (*instance, "Drift"), 0.0f);
         session.runSilence (session.samples (kSettleSeconds));
         ASSERT_EQ (settledLatency (*instance, c.latency), c.latency);
 
@@ -424,8 +427,8 @@ TEST_P (HostedPlugin, AcceptsMatchingMonoAndStereoButNotMonoToStereo)
         // An accepted layout must also play: Drift at 0 makes the output a plain delay.
         EXPECT_EQ (instance->getMainBusNumInputChannels(), c.layout.inputChannels);
         EXPECT_EQ (instance->getMainBusNumOutputChannels(), c.layout.outputChannels);
+        Session session (*instance, kSampleRate); // then the change, as above
         setThroughHost (parameterNamed (*instance, "Drift"), 0.0f);
-        Session session (*instance, kSampleRate);
         session.runSilence (session.samples (kSettleSeconds));
         ASSERT_EQ (settledLatency (*instance, kLatencyAt48k), kLatencyAt48k);
         expectDelayedImpulses (session, kLatencyAt48k);
@@ -617,8 +620,8 @@ TEST_P (HostedEditor, OpensAndClosesRepeatedly)
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     ASSERT_TRUE (instance->hasEditor());
+    Session session (*instance, kSampleRate); // then the change: preparing makes a new LV2 instance
     setThroughHost (parameterNamed (*instance, "Drift"), 0.0f);
-    Session session (*instance, kSampleRate);
 
     for (int i = 0; i < kOpenings; ++i)
     {
@@ -667,6 +670,17 @@ constexpr FactoryPresetView kFactoryPresets[] = {
     { "Broken Transmission", 1.0f, 85.0f, 1.2f, 70.0f, 65.0f, 100.0f },
 };
 
+// The number a host shows for a parameter; the mode by its named values, as LV2 hosts name them.
+float shownValue (const juce::AudioProcessorParameter& parameter)
+{
+    const auto text = parameter.getCurrentValueAsText();
+    if (text == "Tape")
+        return 0.0f;
+    if (text == "Vinyl")
+        return 1.0f;
+    return text.getFloatValue();
+}
+
 // A recalled preset still counts as unedited within these (its values pass through the parameters'
 // normalised ranges and their snapping).
 constexpr float kPercentTolerance = 0.05f;
@@ -688,30 +702,6 @@ constexpr ExpectedValue kPresetValues[] = {
     { "Width", "driftStereo", &FactoryPresetView::width, kPercentTolerance },
     { "Mix", "driftMix", &FactoryPresetView::mix, kPercentTolerance },
 };
-
-// The plug-in's own saved document inside an LV2 state written as Turtle (what the framework's host
-// saves, or jalv writes to state.ttl): the plug-in's LV2 wrapper stores it, encoded, as the text of
-// its StateString property. Null when there is none.
-std::unique_ptr<juce::XmlElement> documentInLv2State (const juce::String& turtle)
-{
-    const auto afterProperty = turtle.fromFirstOccurrenceOf (":StateString>", false, false).trimStart();
-    if (!afterProperty.startsWithChar ('"'))
-        return {};
-
-    juce::MemoryBlock document;
-    if (!document.fromBase64Encoding (afterProperty.substring (1).upToFirstOccurrenceOf ("\"", false, false)))
-        return {};
-    return juce::parseXML (document.toString());
-}
-
-float documentValue (const juce::XmlElement& document, const juce::String& id)
-{
-    for (auto* entry : document.getChildWithTagNameIterator ("PARAM"))
-        if (entry->getStringAttribute ("id") == id)
-            return static_cast<float> (entry->getDoubleAttribute ("value"));
-    ADD_FAILURE() << "no value for " << id;
-    return std::numeric_limits<float>::quiet_NaN();
-}
 
 // The saved document holds the preset's index (the editor's strip shows its name, unmarked, when
 // the values match) and every one of its values.
@@ -794,7 +784,9 @@ TEST_F (HostedLv2Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
         if (bypass != nullptr)
             setThroughHost (*bypass, 1.0f);
         session.runSilence (kBlockSize);
-        const auto bypassText = bypass != nullptr ? "On" : "Off";
+        // The host shows its own values of the ports: the plug-in's Bypass port is on only where it
+        // was set, though the host's bypass switches the plug-in's Bypass too (the saved document).
+        const auto bypassPortText = bypass == &pluginBypass (*instance) ? "On" : "Off";
 
         // Each recall moves away from the one before, so a recall that did nothing shows.
         for (int step = 1; step <= static_cast<int> (std::size (kFactoryPresets)); ++step)
@@ -808,13 +800,12 @@ TEST_F (HostedLv2Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
             instance->setCurrentProgram (program);
             const auto arrived = [&]
             {
-                return std::all_of (
-                    std::begin (kPresetValues), std::end (kPresetValues),
-                    [&] (const ExpectedValue& v)
-                    {
-                        const auto shown = parameterNamed (*instance, v.name).getCurrentValueAsText();
-                        return std::abs (shown.getFloatValue() - preset.*v.value) <= v.tolerance;
-                    });
+                return std::all_of (std::begin (kPresetValues), std::end (kPresetValues),
+                                    [&] (const ExpectedValue& v)
+                                    {
+                                        const auto shown = shownValue (parameterNamed (*instance, v.name));
+                                        return std::abs (shown - preset.*v.value) <= v.tolerance;
+                                    });
             };
             waitUntil (
                 [&]
@@ -825,7 +816,7 @@ TEST_F (HostedLv2Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
 
             EXPECT_TRUE (arrived()) << "the preset's values never reached the host";
             EXPECT_EQ (instance->getCurrentProgram(), program);
-            EXPECT_EQ (pluginBypass (*instance).getCurrentValueAsText(), bypassText);
+            EXPECT_EQ (pluginBypass (*instance).getCurrentValueAsText(), bypassPortText);
             EXPECT_EQ (instance->getBypassParameter()->getCurrentValueAsText(),
                        bypass == instance->getBypassParameter() ? "On" : "Off");
 

@@ -851,6 +851,41 @@ TEST (JalvSavedState, HoldsTheRecalledPreset)
     expectDocumentOfPreset (document.get(), index);
 }
 
+// An LV2 state's value of a control port, as the host saved it (jalv's state.ttl: `lv2:port [
+// lv2:symbol "…" ; pset:value … ]`); NaN when it has none.
+float portValueInLv2State (const juce::String& turtle, const juce::String& symbol)
+{
+    const auto afterSymbol = turtle.fromFirstOccurrenceOf ("lv2:symbol \"" + symbol + "\"", false, false);
+    const auto value = afterSymbol.fromFirstOccurrenceOf ("pset:value", false, false).trimStart();
+    if (afterSymbol.isEmpty() || value.isEmpty())
+        return std::numeric_limits<float>::quiet_NaN();
+    return value.getFloatValue();
+}
+
+// The state jalv.gtk3 saved after the Drift knob was dragged up in the editor, restored from the
+// preset state above (jalv-gtk3.sh, TOLVIN_JALV_SAVED/turned): jalv's own Drift port holds the value
+// the knob was turned to, which only the editor can have told it.
+TEST (JalvSavedState, HoldsTheKnobTurnedInTheEditorOnTheHostsPort)
+{
+    const auto* folder = std::getenv ("TOLVIN_JALV_SAVED");
+    ASSERT_NE (folder, nullptr) << "run through CTest, after host.lv2.jalv-gtk3 (TOLVIN_JALV_SAVED)";
+
+    const auto turtle = juce::File (folder).getChildFile ("turned/state.ttl").loadFileAsString();
+    ASSERT_TRUE (turtle.isNotEmpty()) << "nothing saved in " << folder << "/turned";
+    const auto document = documentInLv2State (turtle);
+    ASSERT_NE (document, nullptr);
+
+    const auto turned = documentValue (*document, "driftAmount");
+    const auto index =
+        juce::File (folder).getChildFile ("preset-index").loadFileAsString().trim().getIntValue();
+    ASSERT_TRUE (juce::isPositiveAndBelow (index, static_cast<int> (std::size (kFactoryPresets))));
+    EXPECT_GT (turned, kFactoryPresets[index].drift + 1.0f) << "the drag up did not turn Drift";
+    EXPECT_NEAR (portValueInLv2State (turtle, "driftAmount"), turned, kPercentTolerance);
+    // The rest of the preset stays on the host's ports too.
+    EXPECT_NEAR (portValueInLv2State (turtle, "driftStereo"), kFactoryPresets[index].width,
+                 kPercentTolerance);
+}
+
 //==============================================================================
 // libX11 and its extensions (libXext, libXrandr, …), which the framework opens when a window is made.
 bool mapsAnXLibrary()

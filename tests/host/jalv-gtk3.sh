@@ -3,11 +3,12 @@
 # server. It is started and ended three times, each end through its own Quit shortcut with status 0:
 # 1. plainly, then each factory preset chosen from its Presets menu while the editor is open;
 # 2. with a factory preset (--preset), whose state it is then asked to save (File > Save);
-# 3. with that saved state (-l).
+# 3. with that saved state (-l), then the Drift knob dragged in the editor and the state saved again.
 # Each time the editor's preset strip must show, pixel for pixel, what the editor draws for the preset
 # (tolvin-screenshots --preset-strips). Captures of the editor go to SCREENSHOT_DIR; the saved state
-# and the index of the preset it was saved with go to SAVED_DIR (state.ttl, preset-index), where the
-# host test JalvSavedState checks that one holds the other.
+# and the index of the preset it was saved with go to SAVED_DIR (state.ttl, preset-index), and the
+# state saved after the drag to SAVED_DIR/turned (state.ttl), where the host test JalvSavedState checks
+# that the first holds the preset and the second holds the dragged value on jalv's own Drift port too.
 # Usage: jalv-gtk3.sh BUNDLE URI SCREENSHOT_TOOL RENDERER SCREENSHOT_DIR SAVED_DIR
 set -euo pipefail
 
@@ -23,6 +24,7 @@ readonly kStartSeconds=30
 readonly kQuitSeconds=10
 readonly kSettleSeconds=2      # the editor's first paints, and its kPollIntervalMs refresh of the strip
 readonly kPresetIndex=2        # "Slow Deep", for --preset: away from the default
+readonly kDragPixels=40        # up on the Drift knob: well away from the preset's value
 readonly kMenuBarX=200         # a point on jalv's own menu bar, so that its shortcuts reach jalv and
 readonly kMenuBarY=12          # not the embedded editor; moved to without --sync, which would wait for
                                # a movement that never comes when the pointer is there already
@@ -153,6 +155,28 @@ preset_index()
     return 1
 }
 
+# Asks jalv to save its state (File > Save) into the folder $1 below the work folder, and waits for it.
+save_state()
+{
+    # jalv's own window takes the shortcut, wherever a click in the editor left the keyboard focus.
+    xdotool windowfocus --sync "$(window_id "$kTitle" prefix)"
+    xdotool mousemove "$kMenuBarX" "$kMenuBarY" key ctrl+s
+    local dialog
+    dialog=$(timeout "$kStartSeconds" xdotool search --sync --name '^Save State$' | head -n 1) \
+        || { show_log; fail "jalv.gtk3 opened no Save State dialog"; }
+    xdotool windowfocus --sync "$dialog"
+    # A plain name, saved in the folder the dialog shows; a path would open the dialog's completion list.
+    xdotool type --delay 10 "$1"
+    sleep "$kSettleSeconds" # the name reaches the dialog before Return asks it to save
+    xdotool key Return
+    # jalv writes the manifest after the state.
+    if ! await test -s "$work/$1/manifest.ttl"; then
+        /usr/bin/import -window root "$screenshot_dir/jalv-gtk3-save-failed.png" || true
+        show_log
+        fail "jalv.gtk3 saved no state at $work/$1 (screen in $screenshot_dir/jalv-gtk3-save-failed.png)"
+    fi
+}
+
 # Nothing of an earlier run may stand in for this one's saved state.
 rm -rf "$saved_dir"
 mkdir -p "$screenshot_dir" "$saved_dir" "$work/home"
@@ -188,28 +212,31 @@ quit_jalv
 # 2. With a factory preset from the command line, then its state saved through jalv's menu.
 start_jalv --preset "$uri:preset$((kPresetIndex + 1))" "$uri"
 capture_and_check_strip "$screenshot_dir/jalv-gtk3-preset.png" "$kPresetIndex" "$(await_editor)"
-xdotool mousemove "$kMenuBarX" "$kMenuBarY" key ctrl+s
-dialog=$(xdotool search --sync --name '^Save State$' | head -n 1)
-xdotool windowfocus --sync "$dialog"
 saved="$work/saved"
-# A plain name, saved in the folder the dialog shows; a path would open the dialog's completion list.
-xdotool type --delay 10 "$(basename "$saved")"
-sleep "$kSettleSeconds" # the name reaches the dialog before Return asks it to save
-xdotool key Return
-# jalv writes the manifest after the state.
-if ! await test -s "$saved/manifest.ttl"; then
-    /usr/bin/import -window root "$screenshot_dir/jalv-gtk3-save-failed.png" || true
-    show_log
-    fail "jalv.gtk3 saved no state at $saved (screen in $screenshot_dir/jalv-gtk3-save-failed.png)"
-fi
+save_state saved
 cp "$saved/state.ttl" "$saved_dir/state.ttl"
 echo "$kPresetIndex" >"$saved_dir/preset-index"
 echo "ok: jalv.gtk3 saved its state with ${names[$kPresetIndex]} ($saved_dir)"
 quit_jalv
 
-# 3. With the state saved above: the same preset comes back.
+# 3. With the state saved above: the same preset comes back. Then a drag up on the Drift knob, as a
+#    user turns it, and the state saved again: jalv's own Drift port must hold what the knob was
+#    turned to (the editor writes it to the host), beside the plug-in's document.
 start_jalv -l "$saved" "$uri"
-capture_and_check_strip "$screenshot_dir/jalv-gtk3-restored.png" "$kPresetIndex" "$(await_editor)"
+geometry=$(await_editor)
+capture_and_check_strip "$screenshot_dir/jalv-gtk3-restored.png" "$kPresetIndex" "$geometry"
+read -r _ _ editor_x editor_y <<<"$geometry"
+read -r _ knob_x knob_y knob_w knob_h < <("$screenshot_tool" --places 1 | grep '^driftKnob ')
+x=$((editor_x + knob_x + knob_w / 2))
+y=$((editor_y + knob_y + knob_h / 2))
+xdotool mousemove "$x" "$y" mousedown 1
+for step in $(seq 1 "$kDragPixels"); do xdotool mousemove "$x" $((y - step)); done
+xdotool mouseup 1
+sleep "$kSettleSeconds" # jalv lets the editor run, which then sends the change
+save_state turned
+mkdir -p "$saved_dir/turned"
+cp "$work/turned/state.ttl" "$saved_dir/turned/state.ttl"
+echo "ok: jalv.gtk3 saved its state after the Drift knob was dragged ($saved_dir/turned)"
 quit_jalv
 
 echo "PASS: jalv.gtk3 showed the editor with every factory preset and quit cleanly, three times"

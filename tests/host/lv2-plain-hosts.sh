@@ -24,6 +24,7 @@ trap 'rm -rf "$work"' EXIT
 
 readonly kDrift=60
 readonly kMode=0 # Tape, the Mode port's first value
+readonly kLongerThanPrepared=10000 # samples a run; kUnboundedBlockLength is 4096
 
 # The samples alone, as 32-bit floats, whatever header a tool wrote.
 samples() { ffmpeg -v error -y -i "$1" -f f32le -c:a pcm_f32le "$2"; }
@@ -53,11 +54,14 @@ expect_renderer_bits()
 
 case $host in
     ffmpeg)
-        # ffmpeg's filter syntax: the URI's colons escaped, controls by symbol.
+        # ffmpeg's filter syntax: the URI's colons escaped, controls by symbol. Its own frames, then
+        # frames longer than the plug-in prepares for without a stated maximum, which it takes in pieces.
         escaped=${uri//:/\\\\:}
-        ffmpeg -v error -y -i "$input" -af "lv2=p=$escaped:c=driftAmount=$kDrift|driftMode=$kMode" \
-            -c:a pcm_f32le "$work/host.wav" || fail "ffmpeg could not run the plug-in"
-        expect_renderer_bits "$work/host.wav"
+        for frames in "" "asetnsamples=n=$kLongerThanPrepared:p=0,"; do
+            ffmpeg -v error -y -i "$input" -af "${frames}lv2=p=$escaped:c=driftAmount=$kDrift|driftMode=$kMode" \
+                -c:a pcm_f32le "$work/host.wav" || fail "ffmpeg could not run the plug-in"
+            expect_renderer_bits "$work/host.wav"
+        done
         ;;
 
     gstreamer)

@@ -52,6 +52,30 @@ case $check in
             || fail "no control output port designated as the latency"
         grep -qE '^\s*Author Email:\s+mailto:' <<<"$info" || fail "the author's e-mail is not a mailto: address"
 
+        # The seven parameters as control input ports: symbol, name, minimum, maximum, default.
+        controls=$(awk '/^[[:space:]]*Port [0-9]+:/ { if (input && control && symbol != "") print symbol, name, min, max, def
+                                                     input = control = 0; symbol = name = min = max = def = "" }
+                        /lv2core#InputPort/ { input = 1 }
+                        /lv2core#ControlPort/ { control = 1 }
+                        /^[[:space:]]*Symbol:/ { symbol = $2 }
+                        /^[[:space:]]*Name:/ { name = $2 }
+                        /^[[:space:]]*Minimum:/ { min = $2 + 0 }
+                        /^[[:space:]]*Maximum:/ { max = $2 + 0 }
+                        /^[[:space:]]*Default:/ { def = $2 + 0 }
+                        END { if (input && control && symbol != "") print symbol, name, min, max, def }' <<<"$info")
+        for expected in "driftAmount Drift 0 100 30" "driftMode Mode 0 1 1" "driftRateHz Speed 0.05 3 0.55" \
+                        "driftFlutter Flutter 0 100 15" "driftStereo Width 0 100 15" "driftMix Mix 0 100 100" \
+                        "bypass Bypass 0 1 0"; do
+            grep -qxF "$expected" <<<"$controls" || { echo "$controls" >&2; fail "no control input port \"$expected\""; }
+        done
+        echo "control ports: $(awk '{ print $1 }' <<<"$controls" | paste -s -d ' ')"
+        # The parameters' units and scales as hosts draw them.
+        for property in 'scale Points' 'port-props#logarithmic' 'lv2core#enumeration' 'lv2core#toggled'; do
+            grep -qi "$property" <<<"$info" || fail "lv2info shows no $property"
+        done
+        # A host needs to give nothing but what every host has.
+        ! grep -qE '^\s*Required Features:' <<<"$info" || { grep -A3 'Required Features' <<<"$info" >&2; fail "the plug-in requires host features"; }
+
         # The presets, one name a line below "Presets:" up to an empty line, are the factory presets,
         # and none is blank (a nameless one shows as a line of blanks).
         listed=$(awk '/^[[:space:]]*Presets:/ { on = 1; next }

@@ -121,10 +121,12 @@ bool MotionTimeline::locate (juce::int64 position, float rateHz, bool anyCost, G
 
 juce::int64 MotionTimeline::reach (float rateHz) const noexcept
 {
+    // A jump replays up to checkpointSpacing samples from the last checkpoint laid (or the seeds).
     const auto p = published.load();
-    if (p < 0 || tables[(size_t) p].course.load() != courseOf (rateHz))
-        return 0;
-    return std::max<juce::int64> (0, tables[(size_t) p].count.load() - 1) * checkpointSpacing;
+    const auto laid = p >= 0 && tables[(size_t) p].course.load() == courseOf (rateHz)
+                          ? tables[(size_t) p].count.load()
+                          : juce::int64 (0);
+    return std::max<juce::int64> (1, laid) * checkpointSpacing;
 }
 
 //==============================================================================

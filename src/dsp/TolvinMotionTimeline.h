@@ -45,7 +45,8 @@ public:
     // ended since, so no block is still reading it.
     void blockDone() noexcept { audioEpoch.fetch_add (1); }
 
-    // How far the checkpoints for rateHz reach now, in samples (tests and the benchmark).
+    // The farthest position `locate` serves in real time at rateHz now, in samples (tests and the
+    // benchmark).
     juce::int64 reach (float rateHz) const noexcept;
 
 private:

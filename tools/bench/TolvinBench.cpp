@@ -7,6 +7,7 @@
 #include "BenchAudio.h"
 #include "dsp/kernels/SimdPath.h"
 #include "dsp/TolvinCore.h"
+#include "dsp/TolvinMotionTimeline.h"
 #include "processor/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
 #include "RunTimes.h"
@@ -242,7 +243,38 @@ struct JumpConfig
     double sampleRate;
     int block;
     double positionSeconds;
+    bool farthestFromACheckpoint; // the position moved back to one sample before a checkpoint
 };
+
+// Where the jump rows land: the start, a minute and an hour in, and an hour in at the sample farthest
+// from the checkpoint before it, where a jump replays the most.
+struct JumpPosition
+{
+    const char* label;
+    double seconds;
+    bool farthestFromACheckpoint;
+};
+constexpr JumpPosition kJumpPositions[] = { { "0 s", 0.0, false },
+                                            { "60 s", 60.0, false },
+                                            { "3600 s", 3600.0, false },
+                                            { "3600 s worst", 3600.0, true } };
+constexpr double kJumpRates[] = { 48000.0, 192000.0 };
+constexpr int kJumpBlocks[] = { 32, 2048 }; // the smallest and the largest blocks VST3 hosts use
+
+std::string jumpName (const JumpPosition& at, double rate, int block)
+{
+    return std::string ("jump/") + at.label + "/" + std::to_string ((int) rate) + "/stereo/" +
+           std::to_string (block);
+}
+
+juce::int64 jumpTarget (const JumpConfig& j)
+{
+    const auto position = (juce::int64) std::llround (j.positionSeconds * j.sampleRate);
+    if (!j.farthestFromACheckpoint)
+        return position;
+    const auto spacing = Tolvin::MotionTimeline::checkpointSpacing;
+    return position / spacing * spacing - 1;
+}
 
 struct BenchPlayHead final : juce::AudioPlayHead
 {
@@ -269,7 +301,7 @@ void benchJump (benchmark::State& state, const JumpConfig& j)
     juce::MidiBuffer midi;
     const auto source = TolvinBench::testAudio (c.channels, c.block, c.sampleRate);
     juce::AudioBuffer<float> work (c.channels, c.block);
-    const auto target = (juce::int64) std::llround (j.positionSeconds * j.sampleRate);
+    const auto target = jumpTarget (j);
 
     auto timedBlock = [&] (juce::int64 at)
     {
@@ -314,6 +346,56 @@ void benchJump (benchmark::State& state, const JumpConfig& j)
     state.counters["extra_ms"] = 1.0e3 * TolvinBench::medianOf (extra);
     state.counters["jump_ms"] = 1.0e3 * TolvinBench::medianOf (jumps);
     state.counters["ordinary_ms"] = 1.0e3 * TolvinBench::medianOf (ordinary);
+}
+
+// How fast the checkpoints reach along the song: from the first play after loading, and again after
+// Speed changed (a jump at the new Speed lays them anew). Time: until they reach kReachMeasured.
+// Counters: "after_loading" and "after_speed_change", seconds of song laid per second.
+constexpr double kReachMeasured = 60.0; // seconds of song
+
+std::string reachName (double rate)
+{
+    return "timeline reach/" + std::to_string ((int) rate);
+}
+
+void benchReach (benchmark::State& state, double rate)
+{
+    const Config c{ "Default Vinyl", rate, 2, kJumpBlocks[0] };
+    TheTolvinAudioProcessor p;
+    prepare (p, c);
+    BenchPlayHead playHead;
+    p.setPlayHead (&playHead);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> work (c.channels, c.block);
+    const auto target = (juce::int64) std::llround (kReachMeasured * rate);
+
+    // Seconds of song per second until the checkpoints reach the target, from a play at the start.
+    auto measure = [&]
+    {
+        playHead.position = 0;
+        work.clear();
+        p.processBlock (work, midi);
+        const auto start = std::chrono::steady_clock::now();
+        while (p.getLocatableReach() < target && std::chrono::steady_clock::now() - start < kCheckpointWait)
+        {
+            playHead.position += c.block; // playing on: blocks end, so retired tables can be reused
+            p.processBlock (work, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        const double seconds =
+            std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return std::make_pair (seconds, kReachMeasured / seconds);
+    };
+
+    for (auto _ : state)
+    {
+        const auto [loadingSeconds, afterLoading] = measure();
+        p.apvts.getParameter ("driftRateHz")->setValueNotifyingHost (0.8f);
+        const auto [changeSeconds, afterChange] = measure();
+        state.SetIterationTime (loadingSeconds + changeSeconds);
+        state.counters["after_loading"] = afterLoading;
+        state.counters["after_speed_change"] = afterChange;
+    }
 }
 
 void benchVibrato (benchmark::State& state, const Config& c)
@@ -473,18 +555,21 @@ void registerAll()
 
     benchmark::RegisterBenchmark ("core/readInterpolated", benchCoreRead);
 
-    // Jumps on the timeline: at the start, a minute and an hour in, at 48 and 192 kHz, in the smallest
-    // and the largest blocks VST3 hosts use.
-    for (const double rate : { 48000.0, 192000.0 })
-        for (const int block : { 32, 2048 })
-            for (const double seconds : { 0.0, 60.0, 3600.0 })
-            {
-                const auto name = "jump/" + std::to_string ((int) seconds) + " s/" +
-                                  std::to_string ((int) rate) + "/stereo/" + std::to_string (block);
-                benchmark::RegisterBenchmark (name.c_str(), benchJump, JumpConfig{ rate, block, seconds })
+    // Jumps on the timeline, and how fast the checkpoints they need are laid.
+    for (const double rate : kJumpRates)
+    {
+        for (const int block : kJumpBlocks)
+            for (const auto& at : kJumpPositions)
+                benchmark::RegisterBenchmark (
+                    jumpName (at, rate, block).c_str(), benchJump,
+                    JumpConfig{ rate, block, at.seconds, at.farthestFromACheckpoint })
                     ->UseManualTime()
                     ->Unit (benchmark::kMicrosecond);
-            }
+        benchmark::RegisterBenchmark (reachName (rate).c_str(), benchReach, rate)
+            ->UseManualTime()
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (1);
+    }
 }
 
 // The ratio table and the session's line, from the times the console report kept.
@@ -582,20 +667,31 @@ public:
     {
         constexpr double kJumpBudgetMs = 0.25;
         std::printf ("\nJumps on the timeline (real time, checkpoints laid; Default Vinyl, stereo)\n");
-        for (const double rate : { 48000.0, 192000.0 })
-            for (const int block : { 32, 2048 })
-                for (const double seconds : { 0.0, 60.0, 3600.0 })
+        for (const double rate : kJumpRates)
+        {
+            for (const int block : kJumpBlocks)
+                for (const auto& at : kJumpPositions)
                 {
-                    const auto name = "jump/" + std::to_string ((int) seconds) + " s/" +
-                                      std::to_string ((int) rate) + "/stereo/" + std::to_string (block);
+                    const auto name = jumpName (at, rate, block);
                     if (!has (name))
+                    {
+                        std::printf ("jump to %-12s at %6d Hz, block %4d: not run\n", at.label, (int) rate,
+                                     block);
                         continue;
+                    }
                     const double extra = counterOf (name, "extra_ms");
-                    std::printf ("jump to %5.0f s at %6d Hz, block %4d: %.3f ms more than an ordinary block "
+                    std::printf ("jump to %-12s at %6d Hz, block %4d: %.3f ms more than an ordinary block "
                                  "(%.3f ms; goal at most %.2f more: %s)\n",
-                                 seconds, (int) rate, block, extra, counterOf (name, "ordinary_ms"),
+                                 at.label, (int) rate, block, extra, counterOf (name, "ordinary_ms"),
                                  kJumpBudgetMs, extra <= kJumpBudgetMs ? "met" : "not met");
                 }
+            if (const auto name = reachName (rate) + "/iterations:1";
+                has (name)) // one run: a second finds them laid
+                std::printf (
+                    "checkpoints at %6d Hz: %.0f s of song a second after the first play, %.0f after a "
+                    "Speed change\n",
+                    (int) rate, counterOf (name, "after_loading"), counterOf (name, "after_speed_change"));
+        }
     }
 
 private:

@@ -11,8 +11,9 @@ std::optional<TimelineFollower::Block> TimelineFollower::next (std::optional<juc
         return std::nullopt;
     }
 
-    // Some hosts (LV2's time:Position events) send a position only when their transport changes, and
-    // the same one is reported again while it plays on: the block then follows the last.
+    // A play head that keeps the last position it was sent (hosts that send one only when their
+    // transport changes) reports the same one again while it plays on: the block then follows the last.
+    // The framework's LV2 play head reports nothing between such events instead; the motion then runs on.
     const bool heldOver = expected.has_value() && lastReported == reported;
     const auto start = heldOver ? *expected : *reported;
     // At or before the song's start the motion is held at its seeds, whatever it did in a count-in.

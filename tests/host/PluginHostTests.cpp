@@ -605,6 +605,51 @@ TEST_P (HostedPlugin, FollowsTheHostsTimeline)
     }
 }
 
+// An export of a section on its own, as a host renders it (offline): a new instance whose transport
+// starts far into the song, past several of the motion's checkpoints and off their spacing, plays from
+// two latencies on what a new instance playing the song from its start plays there.
+TEST_P (HostedPlugin, ExportsASectionAsTheSongPlaysIt)
+{
+    constexpr juce::int64 kSection = 5 * 8192 + 1234;
+    constexpr int kLength = 4 * kLatencyAt48k + 300;
+    const auto render = [] (auto& instance, DrivenPlayHead& head, juce::int64 from, int length)
+    {
+        instance->setPlayHead (&head);
+        instance->setNonRealtime (true);
+        instance->prepareToPlay (kSampleRate, kBlockSize);
+        // After preparing, as above (a new LV2 instance there): the settings arrive with the first
+        // block and their ramps settle while the transport stands.
+        setThroughHost (parameterNamed (*instance, "Drift"), 0.6f);
+        setThroughHost (parameterNamed (*instance, "Speed"), 0.8f);
+        juce::AudioBuffer<float> silence (instance->getMainBusNumOutputChannels(), kBlockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < (int) (kSettleSeconds * kSampleRate) / kBlockSize; ++i)
+        {
+            silence.clear();
+            instance->processBlock (silence, midi);
+        }
+        auto out = playPassage (*instance, head, from, length);
+        instance->setPlayHead (nullptr);
+        return out;
+    };
+
+    auto whole = load();
+    auto section = load();
+    ASSERT_NE (whole, nullptr);
+    ASSERT_NE (section, nullptr);
+    DrivenPlayHead wholeHead, sectionHead;
+    const auto song = render (whole, wholeHead, 0, (int) kSection + kLength);
+    const auto alone = render (section, sectionHead, kSection, kLength);
+
+    const int settled = 2 * kLatencyAt48k;
+    for (int c = 0; c < song.getNumChannels(); ++c)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (c));
+        for (int i = settled; i < kLength; ++i)
+            ASSERT_EQ (alone.getSample (c, i), song.getSample (c, (int) kSection + i)) << "sample " << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (kFormats), formatName);
 
 //==============================================================================

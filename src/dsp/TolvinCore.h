@@ -157,20 +157,13 @@ forcedinline const float* DriftCore::firstTap (const float* samples, int writeIn
 forcedinline float DriftCore::interpolate (const float* samples, int writeIndex,
                                            float delaySamples) const noexcept
 {
-    const float upper = (float) (bufferLength - guardSamples);
-    const float d = std::isfinite (delaySamples) ? juce::jlimit ((float) minimumDelay, upper, delaySamples)
-                                                 : (float) minimumDelay;
-
-    // d is at least minimumDelay, so truncation is floor, and d − whole is exact and below 1: the phase
-    // is below numPhases (the last row is only ever the neighbour of the one before it).
-    const int whole = (int) d;
-    const float x = (d - (float) whole) * (float) numPhases;
-    const int phase = (int) x;
-    const float weight = x - (float) phase;
-    const float* taps = firstTap (samples, writeIndex, whole);
+    // The row is below numPhases: the last row is only ever the neighbour of the one before it.
+    const auto at = Kernels::Baseline::readPositionOf (
+        delaySamples, (float) minimumDelay, (float) (bufferLength - guardSamples), (float) numPhases);
+    const float* taps = firstTap (samples, writeIndex, at.whole);
 
     // An exact phase needs only one row: the blend with weight 0 gives the same kernel.
-    return weight == 0.0f ? dotWithRow (taps, phase) : dotWithBlend (taps, phase, weight);
+    return at.weight == 0.0f ? dotWithRow (taps, at.row) : dotWithBlend (taps, at.row, at.weight);
 }
 
 forcedinline float DriftCore::readInterpolated (int channel, float delaySamples) const noexcept

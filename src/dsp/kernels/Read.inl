@@ -4,6 +4,50 @@
 
 namespace Tolvin::Kernels::TOLVIN_KERNEL
 {
+// The whole samples of each lane, and back: truncation, which is floor for the positive values a read
+// position holds. An int for one lane, a mask-typed vector of ints for four.
+TOLVIN_KERNEL_TARGET forcedinline int wholeOf (float x) noexcept
+{
+    return (int) x;
+}
+TOLVIN_KERNEL_TARGET forcedinline float floatOf (int whole) noexcept
+{
+    return (float) whole;
+}
+#if TOLVIN_VECTOR_EXTENSIONS
+TOLVIN_KERNEL_TARGET forcedinline Mask4 wholeOf (Vec4 x) noexcept
+{
+    return __builtin_convertvector(x, Mask4);
+}
+TOLVIN_KERNEL_TARGET forcedinline Vec4 floatOf (Mask4 whole) noexcept
+{
+    return __builtin_convertvector(whole, Vec4);
+}
+#endif
+
+// Where a read at delay d lands in the line: d limited to lowest … highest (a delay that is not finite,
+// d − d ≠ 0, reads at lowest), its whole samples, the kernel row of its fraction among `phases` rows,
+// and the weight of the way towards the next row. lowest is at least 1, so the whole part is floor
+// and d − whole is exact and below 1: the row is below `phases`.
+template<typename L>
+struct ReadPosition
+{
+    decltype (wholeOf (L{})) whole, row;
+    L weight;
+};
+
+template<typename L>
+TOLVIN_KERNEL_TARGET forcedinline ReadPosition<L> readPositionOf (L d, float lowest, float highest,
+                                                                  float phases) noexcept
+{
+    const L lower = splat<L> (lowest), upper = splat<L> (highest);
+    const L clamped = select ((d - d) != L{}, lower, select (d < lower, lower, select (upper < d, upper, d)));
+    const auto whole = wholeOf (clamped);
+    const L x = (clamped - floatOf (whole)) * phases;
+    const auto row = wholeOf (x);
+    return { whole, row, x - floatOf (row) };
+}
+
 // Products of taps offset … offset + lanes − 1 with one kernel row.
 struct RowProducts
 {

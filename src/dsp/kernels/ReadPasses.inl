@@ -57,20 +57,13 @@ struct DriftCore::TOLVIN_KERNEL
         using namespace Kernels::TOLVIN_KERNEL;
         const int length = core.bufferLength;
 
-        // The fractional arithmetic of interpolate, four lanes at once: the same operations per lane.
-        // A delay that is not finite (d − d is not 0) reads at minimumDelay, as there.
-        const Vec4 d = load<Vec4> (delays);
-        const Vec4 lower = splat<Vec4> ((float) minimumDelay),
-                   upper = splat<Vec4> ((float) (length - guardSamples));
-        const Vec4 clamped =
-            select ((d - d) != Vec4{}, lower, select (d < lower, lower, select (upper < d, upper, d)));
-        const Mask4 whole = __builtin_convertvector(clamped, Mask4);
+        // Where each read lands, four lanes at once: interpolate's formula.
+        const auto at = readPositionOf (load<Vec4> (delays), (float) minimumDelay,
+                                        (float) (length - guardSamples), (float) numPhases);
+        const Mask4 whole = at.whole, phase = at.row;
+        const Vec4 weight = at.weight;
         if (any (whole < smallestGroupedDelay))
             return false;
-
-        const Vec4 x = (clamped - __builtin_convertvector(whole, Vec4)) * (float) numPhases;
-        const Mask4 phase = __builtin_convertvector(x, Mask4);
-        const Vec4 weight = x - __builtin_convertvector(phase, Vec4);
 
         // firstTap for the four lanes at once: lane k reads before the k-th write.
         const Mask4 lengths{ length, length, length, length };

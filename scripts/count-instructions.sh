@@ -1,5 +1,6 @@
 #!/bin/sh
-# Instructions per frame inside the plug-in's processBlock, counted by callgrind through the renderer:
+# Instructions per frame inside the plug-in's processBlock (the processor's alone: callgrind toggles at each
+# function its pattern matches, and the pipeline has a processBlock of its own), counted through the renderer:
 # a figure that does not move with the machine's load. For every factory preset, stereo, 48 kHz,
 # block 512: the chord of compare-renders.sh on the vector path this CPU takes and on the baseline
 # (TOLVIN_SIMD=baseline), and ten seconds of digital silence on both.
@@ -20,7 +21,7 @@ count() {
     preset=$2
     shift 2
     env "$@" valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
-        --toggle-collect='*processBlock*' \
+        --toggle-collect='TheTolvinAudioProcessor::processBlock(*' \
         "$RENDERER" --preset "$preset" --bit-depth 32 "$WORK/$input.wav" "$WORK/out.wav" </dev/null >/dev/null 2>&1
     instructions=$(callgrind_annotate "$WORK/callgrind.out" 2>/dev/null |
         awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }')

@@ -3,7 +3,8 @@
 # the native package, and what a board needs to run it; then, unpacked into a temporary root, the
 # packaged programs under qemu: the renderer lists the factory presets, renders each bit for bit as
 # the build machine's renderer does, and its manual page covers its options; the LV2's Turtle is the
-# native bundle's; the host tests load the packaged VST3 and LV2, the LV2 also with no display.
+# native bundle's; the host tests load the packaged VST3 and LV2, the LV2 also with no display; and
+# Debian's jalv for aarch64 drives the packaged LV2 on JACK for aarch64.
 # Usage: check-package-arm64.sh TREE NATIVE_BUILD_DIR
 set -euo pipefail
 
@@ -71,5 +72,21 @@ export TOLVIN_REFERENCE_RENDERS="$work/reference-renders"
     || fail "the native renderer could not make the reference renders"
 run_host_tests "$emulator" "$host_tests"
 ok "host tests pass on the packaged VST3 and LV2 under qemu, the LV2 also with no display"
+
+# The console host a board runs: jalv on JACK, both Debian's aarch64 builds, unpacked beside the
+# package (their programs cannot be installed beside this machine's) and run under qemu, with the
+# check the build machine's jalv gets: the controls and presets, a control that changes the sound, two
+# plays from one locate of the transport alike.
+jack_root="$work/jack-root"
+mkdir -p "$work/debs"
+(cd "$work/debs" && apt-get download jalv:arm64 jackd2:arm64 coreutils:arm64) > "$work/download" 2>&1 \
+    || { cat "$work/download" >&2; fail "could not fetch Debian's jalv, JACK and coreutils for aarch64"; }
+for file in "$work/debs"/*.deb; do
+    dpkg-deb -x "$file" "$jack_root"
+done
+TOLVIN_JACK_ROOT="$jack_root" TOLVIN_JACK_EMULATOR="$emulator" \
+    "$host_dir/jalv-on-jack.sh" "$unpacked$lv2_bundle" "$uri" > "$work/jalv" 2>&1 \
+    || { cat "$work/jalv" >&2; fail "jalv for aarch64 could not drive the packaged LV2"; }
+ok "jalv for aarch64 on JACK for aarch64, under qemu: $(grep -c '^ok:' "$work/jalv") checks of the packaged LV2 pass"
 
 echo "PASS: $(basename "$deb") is complete and runs under qemu"

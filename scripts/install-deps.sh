@@ -50,11 +50,15 @@ if [ "${1:-}" = "--arm64" ]; then
         libasound2-dev:arm64 libfreetype-dev:arm64 libcurl4-gnutls-dev:arm64 libpng-dev:arm64 \
         libjpeg62-turbo-dev:arm64 zlib1g-dev:arm64 libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64 \
         libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64 libxrandr-dev:arm64 libxcursor-dev:arm64 \
-        libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64 libatomic1:arm64
+        libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64 libatomic1:arm64 \
+        libjack-jackd2-0:arm64 liblilv-0-0:arm64 libsratom-0-0:arm64 libsuil-0-0:arm64 libsystemd0:arm64 \
+        libopus0:arm64 libdb5.3:arm64 libdbus-1-3:arm64 libsndfile1:arm64 libreadline8:arm64
     # Above: what the framework's modules and the tests link, for the target; libcurl in its GnuTLS
     # flavour, since the OpenSSL one would remove juce-modules-source. The programs run against these
     # multiarch libraries alone (scripts/aarch64-run.sh), so libatomic too, which the cross
-    # toolchain has only in its own sysroot.
+    # toolchain has only in its own sysroot. Then what the aarch64 builds of jalv and JACK need, which
+    # the package's check unpacks and runs under qemu (their programs cannot be installed beside this
+    # machine's own).
     if [ ${#missing[@]} -gt 0 ]; then
         if ! dpkg --print-foreign-architectures | grep -qx arm64; then
             $SUDO dpkg --add-architecture arm64

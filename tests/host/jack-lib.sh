@@ -2,6 +2,11 @@
 # Sourced by the scripts that run LV2 hosts on JACK: a private server with the dummy back end, named
 # so parallel runs and a user's own server stay apart. start_private_jack LOG sets jackd_pid and
 # waits until clients can connect; stop_private_jack ends it.
+#
+# jack_program NAME ARGUMENT... (and jack_spawn, for the background) runs one of JACK's programs or jalv: the machine's own, or, with
+# TOLVIN_JACK_ROOT set to a folder holding another machine's jackd2 and jalv packages unpacked, that
+# machine's, through the emulator TOLVIN_JACK_EMULATOR (server and clients alike, so that they share
+# one build of JACK's shared structures).
 
 jackd_pid=""
 
@@ -9,16 +14,46 @@ readonly kJackSampleRate=48000
 readonly kJackPeriod=512
 readonly kJackStartSeconds=20
 
+jack_program()
+{
+    local name=$1
+    shift
+    if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
+        "${TOLVIN_JACK_EMULATOR:?the emulator for TOLVIN_JACK_ROOT}" "$TOLVIN_JACK_ROOT/usr/bin/$name" "$@"
+    else
+        "$name" "$@"
+    fi
+}
+
+# The same for a program started in the background (jack_spawn NAME … &): the background shell becomes
+# the program, so that $! is the program itself.
+jack_spawn()
+{
+    local name=$1
+    shift
+    if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
+        exec "${TOLVIN_JACK_EMULATOR:?the emulator for TOLVIN_JACK_ROOT}" "$TOLVIN_JACK_ROOT/usr/bin/$name" "$@"
+    else
+        exec "$name" "$@"
+    fi
+}
+
+if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
+    # That machine's back ends, where its jackd looks for them.
+    JACK_DRIVER_DIR=$(find "$TOLVIN_JACK_ROOT/usr/lib" -maxdepth 3 -type f -name jack_dummy.so -printf '%h\n' | head -n 1)
+    export JACK_DRIVER_DIR
+fi
+
 start_private_jack()
 {
     export JACK_NO_AUDIO_RESERVATION=1
     export JACK_DEFAULT_SERVER="tolvin-test-$$-$RANDOM"
     export JACK_NO_START_SERVER=1
-    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$kJackSampleRate" -p "$kJackPeriod" >"$1" 2>&1 &
+    jack_spawn jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$kJackSampleRate" -p "$kJackPeriod" >"$1" 2>&1 &
     jackd_pid=$!
 
     for _ in $(seq $((kJackStartSeconds * 10))); do
-        jack_lsp system:playback_1 >/dev/null 2>&1 && return 0
+        jack_program jack_lsp system:playback_1 >/dev/null 2>&1 && return 0
         kill -0 "$jackd_pid" 2>/dev/null || break
         sleep 0.1
     done

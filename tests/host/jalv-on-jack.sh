@@ -77,8 +77,17 @@ start_private_jack "$work/jackd.log" || { show_logs; fail "JACK server did not s
 # jalv reads commands from standard input and quits at its end: hold it open through a pipe.
 client="tolvin$$"
 mkfifo "$work/commands"
-# Line by line, so that each answer can be read as it comes.
-LV2_PATH=$(dirname "$bundle") stdbuf -oL jalv -n "$client" -x "$uri" <"$work/commands" >"$work/jalv.log" 2>&1 &
+# Line by line, so that each answer can be read as it comes: coreutils' stdbuf, which an emulated
+# jalv takes from the same root as jalv, given to it alone.
+jalv_line_buffered()
+{
+    if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
+        QEMU_SET_ENV="LD_PRELOAD=$TOLVIN_JACK_ROOT/usr/libexec/coreutils/libstdbuf.so,_STDBUF_O=L" jack_spawn jalv "$@"
+    else
+        exec stdbuf -oL jalv "$@"
+    fi
+}
+LV2_PATH=$(dirname "$bundle") jalv_line_buffered -n "$client" -x "$uri" <"$work/commands" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 watched=$jalv_pid
 exec 3>"$work/commands"
@@ -88,7 +97,7 @@ exec 3>"$work/commands"
 ports_listed()
 {
     local ports
-    ports=$(jack_lsp 2>/dev/null) || return 1
+    ports=$(jack_program jack_lsp 2>/dev/null) || return 1
     grep -qx "$client:audio_out_2" <<<"$ports"
 }
 wait_for ports_listed || { show_logs; fail "jalv did not bring up the plug-in's ports"; }
@@ -97,10 +106,10 @@ wait_for ports_listed || { show_logs; fail "jalv did not bring up the plug-in's 
 latency_reported()
 {
     local latencies
-    latencies=$(jack_lsp -l "$client:audio_out_1" 2>/dev/null) || return 1
+    latencies=$(jack_program jack_lsp -l "$client:audio_out_1" 2>/dev/null) || return 1
     grep -q "port playback latency = \[ $kLatency $kLatency \]" <<<"$latencies"
 }
-wait_for latency_reported || { jack_lsp -l >&2 || true; show_logs; fail "JACK never saw a latency of $kLatency"; }
+wait_for latency_reported || { jack_program jack_lsp -l >&2 || true; show_logs; fail "JACK never saw a latency of $kLatency"; }
 
 sleep "$kRunSeconds"
 alive "$jalv_pid" || { show_logs; fail "jalv stopped while running"; }
@@ -134,18 +143,18 @@ echo "ok: jalv lists the five factory presets"
 # Records the metronome (first channel) and the plug-in's left output (second) into $1.
 record()
 {
-    jack_rec -f "$1" -d "$kTakeSeconds" -b 16 "$metro_port" "$client:audio_out_1" >/dev/null 2>&1
+    jack_program jack_rec -f "$1" -d "$kTakeSeconds" -b 16 "$metro_port" "$client:audio_out_1" >/dev/null 2>&1
 }
 
 start_metro()
 {
-    jack_metro -n metro -b "$kBeatsPerMinute" -f 880 -A 0.5 -D 100 "$@" >"$work/metro.log" 2>&1 &
+    jack_spawn jack_metro -n metro -b "$kBeatsPerMinute" -f 880 -A 0.5 -D 100 "$@" >"$work/metro.log" 2>&1 &
     metro_pid=$!
     metro_port="metro:${kBeatsPerMinute}_bpm"
-    port_up() { jack_lsp 2>/dev/null | grep -qxF "$metro_port"; }
+    port_up() { jack_program jack_lsp 2>/dev/null | grep -qxF "$metro_port"; }
     wait_for port_up || { show_logs; fail "the metronome did not start"; }
-    jack_connect "$metro_port" "$client:audio_in_1"
-    jack_connect "$metro_port" "$client:audio_in_2"
+    jack_program jack_connect "$metro_port" "$client:audio_in_1"
+    jack_program jack_connect "$metro_port" "$client:audio_in_2"
 }
 
 stop_metro() { kill "$metro_pid"; wait "$metro_pid" 2>/dev/null || true; metro_pid=""; }
@@ -168,11 +177,11 @@ stop_metro
 
 # The motion follows JACK's transport: a metronome that plays by the transport's position, and takes
 # recorded from before each play, aligned on the metronome's first sound.
-transport() { echo "$1" | jack_transport >/dev/null 2>&1; }
+transport() { echo "$1" | jack_program jack_transport >/dev/null 2>&1; }
 take()
 {
     transport "locate $2"
-    jack_rec -f "$1" -d "$kTakeSeconds" -b 16 "$metro_port" "$client:audio_out_1" >/dev/null 2>&1 &
+    jack_spawn jack_rec -f "$1" -d "$kTakeSeconds" -b 16 "$metro_port" "$client:audio_out_1" >/dev/null 2>&1 &
     recorder_pid=$!
     sleep "$kSettleSeconds"
     transport play

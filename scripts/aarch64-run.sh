@@ -25,4 +25,9 @@ shift
 export TOLVIN_EMULATED_PROGRAM
 # qemu reads QEMU_LD_PREFIX as -L: set, it would bring back the mixed loader and libc.
 unset QEMU_LD_PREFIX
+# A program that goes by the name it was started under (jack_connect and jack_disconnect are one
+# program) and never starts itself again can be given that name instead.
+if [ -n "${TOLVIN_EMULATED_ARGV0:-}" ]; then
+    exec qemu-aarch64 -0 "$TOLVIN_EMULATED_ARGV0" "$TOLVIN_EMULATED_PROGRAM" "$@"
+fi
 exec qemu-aarch64 -0 "$here/aarch64-rerun.sh" "$TOLVIN_EMULATED_PROGRAM" "$@"

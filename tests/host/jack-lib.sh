@@ -6,7 +6,7 @@
 # jack_program NAME ARGUMENT... (and jack_spawn, for the background) runs one of JACK's programs or jalv: the machine's own, or, with
 # TOLVIN_JACK_ROOT set to a folder holding another machine's jackd2 and jalv packages unpacked, that
 # machine's, through the emulator TOLVIN_JACK_EMULATOR (server and clients alike, so that they share
-# one build of JACK's shared structures).
+# one build of JACK's shared structures), each under its own name (TOLVIN_EMULATED_ARGV0).
 
 jackd_pid=""
 
@@ -19,7 +19,8 @@ jack_program()
     local name=$1
     shift
     if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
-        "${TOLVIN_JACK_EMULATOR:?the emulator for TOLVIN_JACK_ROOT}" "$TOLVIN_JACK_ROOT/usr/bin/$name" "$@"
+        TOLVIN_EMULATED_ARGV0=$name "${TOLVIN_JACK_EMULATOR:?the emulator for TOLVIN_JACK_ROOT}" \
+            "$TOLVIN_JACK_ROOT/usr/bin/$name" "$@"
     else
         "$name" "$@"
     fi
@@ -32,7 +33,8 @@ jack_spawn()
     local name=$1
     shift
     if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
-        exec "${TOLVIN_JACK_EMULATOR:?the emulator for TOLVIN_JACK_ROOT}" "$TOLVIN_JACK_ROOT/usr/bin/$name" "$@"
+        TOLVIN_EMULATED_ARGV0=$name exec "${TOLVIN_JACK_EMULATOR:?the emulator for TOLVIN_JACK_ROOT}" \
+            "$TOLVIN_JACK_ROOT/usr/bin/$name" "$@"
     else
         exec "$name" "$@"
     fi

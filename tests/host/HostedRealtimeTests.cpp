@@ -37,10 +37,30 @@ enum class HostAction
     moveParameter,
     toggleBypass,
     restoreState,
+    locate,
     nothing,
 };
 constexpr std::array kActionCycle{ HostAction::moveParameter, HostAction::toggleBypass, HostAction::nothing,
-                                   HostAction::moveParameter };
+                                   HostAction::locate, HostAction::moveParameter };
+
+// Where the transport, playing all the while, is put in turn: past a few of the motion's checkpoints
+// (served from one once the plug-in has laid them, else run on from where the motion was), back to
+// the song's start, into a count-in whose end falls inside the next blocks, and on again.
+constexpr juce::int64 kLocations[] = { 3 * 8192 + 17, 0, -700, 40000 };
+
+// A transport that plays on from wherever it was put, a block at a time.
+struct PlayingTransport final : juce::AudioPlayHead
+{
+    juce::int64 position = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        return info;
+    }
+};
 
 // Named alike in both formats; each move takes the next normalised value.
 const char* const kMovedParameters[] = { "Drift", "Speed", "Flutter", "Width", "Mix", "Mode" };
@@ -91,6 +111,8 @@ const char* actionName (HostAction action)
             return "a host bypass change";
         case HostAction::restoreState:
             return "a state restore";
+        case HostAction::locate:
+            return "a locate of the transport";
         case HostAction::nothing:
             break;
     }
@@ -109,11 +131,16 @@ public:
         , buffer (std::max (instanceIn.getTotalNumInputChannels(), instanceIn.getTotalNumOutputChannels()),
                   preparedBlockIn)
     {
+        instance.setPlayHead (&transport);
         instance.prepareToPlay (sampleRate, preparedBlock);
         instance.getStateInformation (savedState);
     }
 
-    ~ArmedSession() { instance.releaseResources(); }
+    ~ArmedSession()
+    {
+        instance.releaseResources();
+        instance.setPlayHead (nullptr);
+    }
 
     // Blocks of 0, 1, 2, … samples up to the prepared size (a host may send an empty block just to
     // deliver parameter changes).
@@ -139,6 +166,7 @@ public:
                 instance.processBlock (block, midi);
                 events = guard.events();
             }
+            transport.position += size;
 
             if ((events.allocations != 0 || events.frees != 0) && !first)
                 first = Offence{ events, size, action };
@@ -188,12 +216,16 @@ private:
             case HostAction::restoreState:
                 instance.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
                 break;
+            case HostAction::locate:
+                transport.position = kLocations[locates++ % std::size (kLocations)];
+                break;
             case HostAction::nothing:
                 break;
         }
     }
 
     juce::AudioPluginInstance& instance;
+    PlayingTransport transport;
     double sampleRate;
     int preparedBlock;
     juce::AudioBuffer<float> buffer;
@@ -201,6 +233,7 @@ private:
     juce::MemoryBlock savedState;
     double phase = 0.0;
     size_t moves = 0;
+    size_t locates = 0;
 };
 
 // Counts the parameter changes the plug-in reports to its host.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace HostSupport
 {
@@ -46,6 +47,22 @@ std::unique_ptr<juce::XmlElement> documentInLv2State (const juce::String& turtle
 
 // A parameter's value in the plug-in's saved document; a test failure (and NaN) if it has none.
 float documentValue (const juce::XmlElement& document, const juce::String& id);
+
+// A transport the test drives: playing at `position` while that holds one, stopped otherwise. (The host
+// tests see nothing of the product's sources, whose renderer has one of its own.)
+struct TransportHead final : juce::AudioPlayHead
+{
+    std::optional<juce::int64> position; // where the next block starts on the timeline, in samples
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (position.has_value());
+        if (position.has_value())
+            info.setTimeInSamples (*position);
+        return info;
+    }
+};
 
 // A change as a DAW makes it: one gesture, the normalised value, listeners told.
 void setThroughHost (juce::AudioProcessorParameter& parameter, float normalised);

@@ -48,20 +48,6 @@ constexpr std::array kActionCycle{ HostAction::moveParameter, HostAction::toggle
 // the song's start, into a count-in whose end falls inside the next blocks, and on again.
 constexpr juce::int64 kLocations[] = { 3 * 8192 + 17, 0, -700, 40000 };
 
-// A transport that plays on from wherever it was put, a block at a time.
-struct PlayingTransport final : juce::AudioPlayHead
-{
-    juce::int64 position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        return info;
-    }
-};
-
 // Named alike in both formats; each move takes the next normalised value.
 const char* const kMovedParameters[] = { "Drift", "Speed", "Flutter", "Width", "Mix", "Mode" };
 constexpr float kMoveValues[] = { 0.0f, 0.8f, 0.25f, 1.0f, 0.55f };
@@ -131,6 +117,7 @@ public:
         , buffer (std::max (instanceIn.getTotalNumInputChannels(), instanceIn.getTotalNumOutputChannels()),
                   preparedBlockIn)
     {
+        transport.position = 0;
         instance.setPlayHead (&transport);
         instance.prepareToPlay (sampleRate, preparedBlock);
         instance.getStateInformation (savedState);
@@ -166,7 +153,7 @@ public:
                 instance.processBlock (block, midi);
                 events = guard.events();
             }
-            transport.position += size;
+            *transport.position += size;
 
             if ((events.allocations != 0 || events.frees != 0) && !first)
                 first = Offence{ events, size, action };
@@ -225,7 +212,7 @@ private:
     }
 
     juce::AudioPluginInstance& instance;
-    PlayingTransport transport;
+    HostSupport::TransportHead transport; // plays on from wherever it was put
     double sampleRate;
     int preparedBlock;
     juce::AudioBuffer<float> buffer;

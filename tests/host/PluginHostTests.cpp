@@ -519,20 +519,7 @@ TEST_P (HostedPlugin, ParametersSetThroughTheHostReachTheOutput)
 
 namespace
 {
-    // A transport the test drives: playing at `position` while it holds one.
-    struct DrivenPlayHead final : juce::AudioPlayHead
-    {
-        std::optional<juce::int64> position;
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (position.has_value());
-            if (position.has_value())
-                info.setTimeInSamples (*position);
-            return info;
-        }
-    };
+    using DrivenPlayHead = HostSupport::TransportHead;
 
     // The passage of `length` samples from `from` on the timeline, its input the song's there, in host
     // blocks with the transport at each block's place.

@@ -1,5 +1,6 @@
 // The motion locked to the host's timeline: the same passage drifts the same way on every play, loop
 // and export, and nothing changes where the host gives no playing position.
+#include "common/PositionPlayHead.h"
 #include "common/ProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,8 @@ using namespace TolvinTest;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 480; // not a divisor of the latency, nor of a batch of motion
 
-// A transport the test drives: playing at `position` (none: stopped, or no position given).
-struct TestPlayHead final : juce::AudioPlayHead
-{
-    std::optional<juce::int64> position;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (position.has_value());
-        if (position.has_value())
-            info.setTimeInSamples (*position);
-        return info;
-    }
-};
+// The transport the test drives: playing at its position (none: stopped, or no position given).
+using TestPlayHead = Tolvin::PositionPlayHead;
 
 // Where the host's transport stands for the block starting at sample `i` of the input.
 using Transport = std::function<std::optional<juce::int64> (int i)>;

@@ -1,6 +1,7 @@
 // The audio thread's rules, checked on the real processor: no heap traffic while a block is processed,
 // and no subnormal numbers coming out when the input fades away.
 #include "common/AllocationGuard.h"
+#include "common/PositionPlayHead.h"
 #include "common/ProcessorRig.h"
 
 #include <cmath>
@@ -123,18 +124,6 @@ TEST (Realtime, FollowingTheHostsTimelineNeverTouchesTheHeap)
 {
     // Starts, jumps (served from checkpoints, offline however far, refused beyond the reach), a count-in
     // whose end falls inside a block, a host that repeats its last position, and a stopped transport.
-    struct TestPlayHead final : juce::AudioPlayHead
-    {
-        std::optional<juce::int64> position;
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (position.has_value());
-            if (position.has_value())
-                info.setTimeInSamples (*position);
-            return info;
-        }
-    };
     // The last, far beyond the checkpoints' reach, only in real time: offline it would be replayed.
     const std::optional<juce::int64> positions[] = { 0,   512,    1024, -700,         -188,  324,
                                                      324, 700000, 9000, std::nullopt, 96000, 1LL << 40 };
@@ -143,7 +132,7 @@ TEST (Realtime, FollowingTheHostsTimelineNeverTouchesTheHeap)
         SCOPED_TRACE (offline ? "offline" : "in real time");
         auto p = makeProcessor (2, 48000.0, 512);
         p->setNonRealtime (offline);
-        TestPlayHead playHead;
+        Tolvin::PositionPlayHead playHead;
         p->setPlayHead (&playHead);
         const auto source = sine (2, 512, 330.0, 48000.0);
         for (size_t step = 0; step < std::size (positions) - (offline ? 1 : 0); ++step)

@@ -5,6 +5,7 @@
 // (every factory preset at 48 kHz stereo, block 512), the same on the baseline vector path, and the
 // silent rows: digital silence after a second of it, against the same preset with audio.
 #include "BenchAudio.h"
+#include "common/PositionPlayHead.h"
 #include "dsp/kernels/SimdPath.h"
 #include "dsp/TolvinCore.h"
 #include "dsp/TolvinMotionTimeline.h"
@@ -276,19 +277,6 @@ juce::int64 jumpTarget (const JumpConfig& j)
     return position / spacing * spacing - 1;
 }
 
-struct BenchPlayHead final : juce::AudioPlayHead
-{
-    juce::int64 position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        return info;
-    }
-};
-
 constexpr auto kCheckpointWait = std::chrono::minutes (5);
 
 void benchJump (benchmark::State& state, const JumpConfig& j)
@@ -296,7 +284,7 @@ void benchJump (benchmark::State& state, const JumpConfig& j)
     const Config c{ "Default Vinyl", j.sampleRate, 2, j.block };
     TheTolvinAudioProcessor p;
     prepare (p, c);
-    BenchPlayHead playHead;
+    Tolvin::PositionPlayHead playHead;
     p.setPlayHead (&playHead);
     juce::MidiBuffer midi;
     const auto source = TolvinBench::testAudio (c.channels, c.block, c.sampleRate);
@@ -363,7 +351,7 @@ void benchReach (benchmark::State& state, double rate)
     const Config c{ "Default Vinyl", rate, 2, kJumpBlocks[0] };
     TheTolvinAudioProcessor p;
     prepare (p, c);
-    BenchPlayHead playHead;
+    Tolvin::PositionPlayHead playHead;
     p.setPlayHead (&playHead);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> work (c.channels, c.block);
@@ -378,7 +366,7 @@ void benchReach (benchmark::State& state, double rate)
         const auto start = std::chrono::steady_clock::now();
         while (p.getLocatableReach() < target && std::chrono::steady_clock::now() - start < kCheckpointWait)
         {
-            playHead.position += c.block; // playing on: blocks end, so retired tables can be reused
+            *playHead.position += c.block; // playing on: blocks end, so retired tables can be reused
             p.processBlock (work, midi);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }

@@ -2,6 +2,7 @@
 
 #include "RenderAudioFiles.h"
 
+#include "common/PositionPlayHead.h"
 #include "DriftPlot.h"
 #include "DriftTrace.h"
 #include "processor/PluginProcessor.h"
@@ -179,20 +180,6 @@ namespace
         return plan;
     }
 
-    // A transport that plays from `start` on the song's timeline, as a host's does while it exports.
-    struct TimelinePlayHead final : juce::AudioPlayHead
-    {
-        juce::int64 position = 0; // where the next block starts
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (true);
-            info.setTimeInSamples (position);
-            return info;
-        }
-    };
-
     std::optional<juce::int64> timelineStart (const Options& options, double sampleRate)
     {
         if (options.startSample.has_value())
@@ -206,7 +193,7 @@ namespace
                              OutputWav& output, const RenderPlan& plan, int blockSize,
                              std::optional<juce::int64> start, Console& console)
     {
-        TimelinePlayHead playHead;
+        Tolvin::PositionPlayHead playHead; // playing from the start given, as a host's while it exports
         processor.setPlayHead (start.has_value() ? &playHead : nullptr);
         const juce::ScopeGuard noPlayHeadAfter{ [&processor] { processor.setPlayHead (nullptr); } };
 

@@ -227,13 +227,15 @@ juce::int64 DriftPipeline::locatableReach (const Params& params) const noexcept
     return timeline.reach (clampedTargets (params).rateHz);
 }
 
-void DriftPipeline::process (juce::AudioBuffer<float>& buffer, const Params& params,
-                             bool hostBypassed) noexcept
+void DriftPipeline::process (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed,
+                             Motion generators) noexcept
 {
     const int total = buffer.getNumSamples();
     if (total <= 0 || numChannels == 0)
         return;
+    motionHeld = generators == Motion::held;
     processBlock (buffer, params, hostBypassed);
+    motionHeld = false;
     timeline.blockDone();
 }
 
@@ -432,8 +434,11 @@ void DriftPipeline::runDrift (juce::AudioBuffer<float>& buffer, int channels, in
             for (size_t i = 0; i < (size_t) count; ++i)
                 b.increments[i] = incrementsFor (b.rate[i], dt);
 
-        motionPasses->advance (motion, b, (size_t) count,
-                               rateSteady ? &steadyIncrements : b.increments.data(), rateSteady, streamB,
+        // Held, every phase steps by 0 (x + 0 is x): the lanes are read at the phases they stand at,
+        // so every motion value is the first one's.
+        static constexpr DriftEngine::Increments kStill{};
+        const auto* steps = motionHeld ? &kStill : rateSteady ? &steadyIncrements : b.increments.data();
+        motionPasses->advance (motion, b, (size_t) count, steps, rateSteady || motionHeld, streamB,
                                formDelays);
         // Both Vinyl streams start at phase 0 on every reseed and advance by the same increment, so one
         // cycle row serves both (the passes form both from stream A's).

@@ -26,7 +26,15 @@ public:
     // Audio thread, between two blocks: every smoothed value and ramp stands at `params`, as after a
     // prepare with them, so the next block starts there instead of ramping to it. Nothing else changes.
     void settle (const Params& params) noexcept;
-    void process (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed) noexcept;
+    // How the motion generators move during a block: as the settings say, or held where they stand,
+    // so that every delay of the block is the first one's (a count-in, which waits at the seeds).
+    enum class Motion
+    {
+        runs,
+        held
+    };
+    void process (juce::AudioBuffer<float>& buffer, const Params& params, bool hostBypassed,
+                  Motion motion = Motion::runs) noexcept;
 
     // Audio thread, between two blocks: puts the four generators where a run from their seeds reaches
     // at `position` samples (at or before 0: the seeds) with the rate of `params` held throughout. The
@@ -124,6 +132,7 @@ private:
     int numChannels = 0;
     const MotionBatch::Passes* motionPasses = &MotionBatch::passesFor (SimdPath::Path::baseline);
     bool silencePath = true;
+    bool motionHeld = false; // during a process call with Motion::held
     // Exact zeros (+0) last written to every channel of both delay lines, counted up to
     // silentHistory: at that count neither line holds anything else.
     int silentRun = 0;

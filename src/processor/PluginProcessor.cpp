@@ -96,6 +96,9 @@ void TheTolvinAudioProcessor::processWithPipeline (juce::AudioBuffer<float>& buf
     if (block.has_value() && block->relock)
         driftPipeline.locateMotion (block->start, params, isNonRealtime());
 
+    // Before the song's start the motion waits at its seeds, where the song will start it: the delay
+    // stands still through a count-in instead of starting over at every block.
+    using Motion = Tolvin::DriftPipeline::Motion;
     if (block.has_value() && block->start < 0 && block->start + n > 0)
     {
         // The song's start falls inside the block: the motion leaves its seeds exactly there.
@@ -103,12 +106,13 @@ void TheTolvinAudioProcessor::processWithPipeline (juce::AudioBuffer<float>& buf
         auto* const* channels = buffer.getArrayOfWritePointers();
         juce::AudioBuffer<float> countIn (channels, buffer.getNumChannels(), 0, beforeStart);
         juce::AudioBuffer<float> song (channels, buffer.getNumChannels(), beforeStart, n - beforeStart);
-        driftPipeline.process (countIn, params, hostBypassed);
+        driftPipeline.process (countIn, params, hostBypassed, Motion::held);
         driftPipeline.locateMotion (0, params, true);
         driftPipeline.process (song, params, hostBypassed);
         return;
     }
-    driftPipeline.process (buffer, params, hostBypassed);
+    const bool countIn = block.has_value() && block->start + n <= 0;
+    driftPipeline.process (buffer, params, hostBypassed, countIn ? Motion::held : Motion::runs);
 }
 
 std::optional<juce::int64> TheTolvinAudioProcessor::playingPosition() const noexcept

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -146,6 +147,35 @@ TEST (Timeline, ACountInHoldsTheMotionAtItsSeedsUntilTheSongStarts)
     const auto fromStart = Session (kDrifting).play (song, from (0));
     const auto counted = Session (kDrifting).play (withCountIn, from (-countIn));
     EXPECT_EQ (firstDifferentBits (span (counted, (size_t) countIn, song[0].size()), fromStart), -1);
+}
+
+TEST (Timeline, ACountInNeverMovesTheDelay)
+{
+    // A tone through a count-in of many blocks and on into the song, which starts inside a block:
+    // held at its seeds, the motion keeps the delay where the song will start it, so the output is
+    // the tone delayed by a constant amount, as smooth as the tone itself, and the song's drift sets
+    // off from there. A motion put back to its seeds at every block would jump the delay each time.
+    constexpr double kToneHz = 200.0;
+    constexpr double kLevel = 0.5; // sine's
+    const int countIn = 40 * kBlock + 77;
+    const int intoTheSong = 4 * kBlock;
+    const auto out =
+        Session (kDrifting).play (sine (2, countIn + intoTheSong, kToneHz, kRate), from (-countIn));
+
+    // The largest second difference a tone of this level has: level · (2 − 2 cos ω); float rounding
+    // of the read, the interpolator's passband ripple and the song's slow drift (well under a sample
+    // per millisecond) stay within the margin.
+    const double omega = juce::MathConstants<double>::twoPi * kToneHz / kRate;
+    const double toneBound = kLevel * (2.0 - 2.0 * std::cos (omega));
+    constexpr double kMargin = 1.05;
+    const auto settled = (size_t) (2 * latency());
+    for (size_t c = 0; c < 2; ++c)
+    {
+        double largest = 0.0;
+        for (size_t i = settled; i + 1 < out[c].size(); ++i)
+            largest = std::max (largest, std::abs ((double) out[c][i + 1] - 2.0 * out[c][i] + out[c][i - 1]));
+        EXPECT_LE (largest, kMargin * toneBound) << "channel " << c;
+    }
 }
 
 TEST (Timeline, AHostThatReportsOnlyChangesPlaysOnFromItsLastPosition)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -775,6 +776,61 @@ int programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
             return i;
     ADD_FAILURE() << "no preset named " << name;
     return -1;
+}
+
+// A session saved with the bundle before the parameters were control ports holds the plug-in's
+// document and no values for those ports: the host restores it into ports at their defaults, and the
+// sound is the saved one, not the ports' defaults. Made here from a state saved now, with the seven
+// ports' values taken out.
+TEST_F (HostedLv2Presets, ASessionSavedWithoutThePortsRestoresItsSound)
+{
+    auto saver = load();
+    ASSERT_NE (saver, nullptr);
+    juce::String turtle;
+    {
+        Session session (*saver, kSampleRate);
+        setThroughHost (parameterNamed (*saver, "Drift"), 0.9f);
+        setThroughHost (parameterNamed (*saver, "Mix"), 0.4f);
+        session.runSilence (kBlockSize);
+        juce::MemoryBlock saved;
+        saver->getStateInformation (saved);
+        turtle = saved.toString();
+    }
+    const auto savedDocument = documentInLv2State (turtle);
+    ASSERT_NE (savedDocument, nullptr);
+    const auto savedDrift = documentValue (*savedDocument, "driftAmount");
+    ASSERT_NEAR (savedDrift, 90.0f, kPercentTolerance) << "the change never reached the plug-in";
+
+    // The ports' entries, `lv2:port [ lv2:symbol "…" ; pset:value … ] , …`, down to the host's own two,
+    // all an earlier session has.
+    const auto list = turtle.indexOf ("lv2:port");
+    const auto afterList = turtle.indexOf ("state:state");
+    ASSERT_TRUE (list >= 0 && afterList > list) << turtle;
+    juce::StringArray kept;
+    for (auto entry = turtle.indexOf (list, "["); entry >= 0 && entry < afterList;
+         entry = turtle.indexOf (entry + 1, "["))
+    {
+        const auto text = turtle.substring (entry, turtle.indexOf (entry, "]") + 1);
+        if (text.contains ("\"enabled\"") || text.contains ("\"freeWheeling\""))
+            kept.add (text);
+    }
+    ASSERT_EQ (kept.size(), 2) << turtle;
+    const auto older = turtle.substring (0, list) + "lv2:port " + kept.joinIntoString (" , ") + " ;\n\t" +
+                       turtle.substring (afterList);
+
+    auto restorer = load();
+    ASSERT_NE (restorer, nullptr);
+    Session session (*restorer, kSampleRate);
+    const auto bytes = older.toRawUTF8();
+    restorer->setStateInformation (bytes, (int) std::strlen (bytes));
+    session.runSilence (4 * kBlockSize);
+    juce::MemoryBlock again;
+    restorer->getStateInformation (again);
+    const auto restored = documentInLv2State (again.toString());
+    ASSERT_NE (restored, nullptr);
+    EXPECT_NEAR (documentValue (*restored, "driftAmount"), savedDrift, kPercentTolerance);
+    EXPECT_NEAR (documentValue (*restored, "driftMix"), documentValue (*savedDocument, "driftMix"),
+                 kPercentTolerance);
 }
 
 TEST_F (HostedLv2Presets, AreExactlyTheFactoryPresetsByName)

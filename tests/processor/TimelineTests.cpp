@@ -82,6 +82,15 @@ TEST (Timeline, TwoExportsOfTheSamePassageGiveTheSameBits)
     const auto first = Session (kDrifting).play (input, from (passage));
     const auto second = Session (kDrifting).play (input, from (passage));
     EXPECT_EQ (firstDifferentBits (first, second), -1);
+
+    // And from one open session, the second export after the first: the same from two latencies on,
+    // once the delay lines hold the same input again.
+    Session open (kDrifting);
+    const auto once = open.play (input, from (passage));
+    const auto again = open.play (input, from (passage));
+    const auto settled = (size_t) (2 * latency());
+    const auto rest = input[0].size() - settled;
+    EXPECT_EQ (firstDifferentBits (span (once, settled, rest), span (again, settled, rest)), -1);
     // And they drift: the passage is not where the seeds are.
     EXPECT_NE (firstDifferentBits (first, Session (kDrifting).play (input, from (0))), -1);
 }
@@ -182,9 +191,9 @@ TEST (Timeline, AHostThatReportsOnlyChangesPlaysOnFromItsLastPosition)
 {
     // LV2 hosts send a position when their transport changes; between, the same one comes again.
     const auto input = noise (2, 3 * 48000, 2);
-    const juce::int64 start = 48000 * 20;
+    constexpr juce::int64 start = 48000 * 20;
     const auto everyBlock = Session (kDrifting).play (input, from (start));
-    const auto onChange = Session (kDrifting).play (input, [start] (int) { return start; });
+    const auto onChange = Session (kDrifting).play (input, [] (int) { return start; });
     EXPECT_EQ (firstDifferentBits (onChange, everyBlock), -1);
 }
 

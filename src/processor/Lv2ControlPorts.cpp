@@ -1,8 +1,9 @@
 #include "processor/Lv2ControlPorts.h"
 
+#include "processor/Lv2Turtle.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace Tolvin
@@ -19,11 +20,6 @@ namespace
         return nullptr;
     }
 
-    juce::String quoted (std::string_view text)
-    {
-        return "\"" + juce::String (text.data(), text.size()) + "\"";
-    }
-
     void writeKind (juce::OutputStream& out, const ParamSpec& spec)
     {
         switch (spec.kind)
@@ -38,7 +34,8 @@ namespace
                 out << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
                 for (std::size_t i = 0; i < kModeChoices.size(); ++i)
                     out << (i == 0 ? "\t\tlv2:scalePoint [ " : " , [ ") << "rdfs:label "
-                        << quoted (kModeChoices[i].name) << " ; rdf:value " << static_cast<int> (i) << " ]";
+                        << Lv2Turtle::literal (textOf (kModeChoices[i].name)) << " ; rdf:value "
+                        << static_cast<int> (i) << " ]";
                 out << " ;\n";
                 break;
             case ParamKind::toggle:
@@ -49,8 +46,7 @@ namespace
 }
 
 Lv2ControlPorts::Lv2ControlPorts (juce::AudioProcessor& processorIn, std::uint32_t firstPortIndex)
-    : processor (processorIn)
-    , tolvin (dynamic_cast<TheTolvinAudioProcessor*> (&processorIn))
+    : processor (dynamic_cast<TheTolvinAudioProcessor&> (processorIn))
     , firstPort (firstPortIndex)
 {
     // The processor lists its parameters in host order, the ports' order.
@@ -60,8 +56,7 @@ Lv2ControlPorts::Lv2ControlPorts (juce::AudioProcessor& processorIn, std::uint32
     {
         parameters[i] = dynamic_cast<juce::RangedAudioParameter*> (all[static_cast<int> (i)]);
         jassert (parameters[i] != nullptr &&
-                 parameters[i]->getParameterID() ==
-                     juce::String (kParameters[i].id.data(), kParameters[i].id.size()));
+                 parameters[i]->getParameterID() == idOf (static_cast<ParamIndex> (i)));
         lastApplied[i] = plainValue (i);
     }
     processor.addListener (this);
@@ -72,16 +67,6 @@ Lv2ControlPorts::~Lv2ControlPorts()
     processor.removeListener (this);
 }
 
-juce::String Lv2ControlPorts::decimal (float value)
-{
-    char text[32];
-    const auto end = std::to_chars (std::begin (text), std::end (text), value).ptr;
-    juce::String result (text, static_cast<size_t> (end - text));
-    if (!result.containsAnyOf (".e"))
-        result << ".0";
-    return result;
-}
-
 void Lv2ControlPorts::writeTurtle (juce::OutputStream& out, int firstPortIndex)
 {
     for (std::size_t i = 0; i < kNumParameters; ++i)
@@ -90,11 +75,11 @@ void Lv2ControlPorts::writeTurtle (juce::OutputStream& out, int firstPortIndex)
         out << "\t] , [\n"
             << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
             << "\t\tlv2:index " << firstPortIndex + static_cast<int> (i) << " ;\n"
-            << "\t\tlv2:symbol " << quoted (spec.id) << " ;\n"
-            << "\t\tlv2:name " << quoted (spec.name) << " ;\n"
-            << "\t\tlv2:default " << decimal (spec.defaultValue) << " ;\n"
-            << "\t\tlv2:minimum " << decimal (spec.min) << " ;\n"
-            << "\t\tlv2:maximum " << decimal (spec.max) << " ;\n";
+            << "\t\tlv2:symbol " << Lv2Turtle::literal (textOf (spec.id)) << " ;\n"
+            << "\t\tlv2:name " << Lv2Turtle::literal (textOf (spec.name)) << " ;\n"
+            << "\t\tlv2:default " << Lv2Turtle::decimal (spec.defaultValue) << " ;\n"
+            << "\t\tlv2:minimum " << Lv2Turtle::decimal (spec.min) << " ;\n"
+            << "\t\tlv2:maximum " << Lv2Turtle::decimal (spec.max) << " ;\n";
         if (const auto* unit = unitOf (spec.label))
             out << "\t\tunits:unit " << unit << " ;\n";
         writeKind (out, spec);
@@ -134,8 +119,8 @@ void Lv2ControlPorts::apply() noexcept
 void Lv2ControlPorts::beforeBlock() noexcept
 {
     apply();
-    if (settle.exchange (false, std::memory_order_acq_rel) && tolvin != nullptr)
-        tolvin->settleToParameters();
+    if (settle.exchange (false, std::memory_order_acq_rel))
+        processor.settleToParameters();
 }
 
 void Lv2ControlPorts::settleAtNextBlock() noexcept

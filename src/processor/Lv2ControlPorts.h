@@ -26,16 +26,14 @@ inline constexpr int kLongestPreparedBlock = 65536;
 class Lv2ControlPorts final : private juce::AudioProcessorListener
 {
 public:
-    // The ports follow the wrapper's own, from `firstPortIndex` on, in host order.
+    // The ports follow the wrapper's own, from `firstPortIndex` on, in host order. `processor` is the
+    // wrapper's, which is this plug-in's.
     Lv2ControlPorts (juce::AudioProcessor& processor, std::uint32_t firstPortIndex);
     ~Lv2ControlPorts() override;
 
     // The ports' Turtle, appended to the wrapper's list of ports: each entry opens with "\t] , [\n",
     // closing the one before; the wrapper closes the last.
     static void writeTurtle (juce::OutputStream& out, int firstPortIndex);
-
-    // The value text a Turtle literal gets: the float's shortest form, always with a decimal point.
-    static juce::String decimal (float value);
 
     // Host, before running: takes the port when it is one of these.
     bool connect (std::uint32_t port, void* data) noexcept;
@@ -89,8 +87,7 @@ private:
     float plainValue (std::size_t index) const;
     float normalisedOf (std::size_t index, float plain) const; // clamped to the range
 
-    juce::AudioProcessor& processor;
-    TheTolvinAudioProcessor* const tolvin; // the same processor, whose processing can be settled
+    TheTolvinAudioProcessor& processor;
     const std::uint32_t firstPort;
     std::array<juce::RangedAudioParameter*, kNumParameters> parameters{};
     std::array<const float*, kNumParameters> ports{};

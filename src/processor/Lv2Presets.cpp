@@ -1,7 +1,8 @@
 #include "processor/Lv2Presets.h"
 
 #include "common/ParameterTable.h"
-#include "processor/Lv2ControlPorts.h"
+#include "processor/Lv2Turtle.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 namespace Tolvin::Lv2Presets
@@ -17,12 +18,6 @@ namespace
     juce::String presetUri (const juce::String& pluginUri, int index)
     {
         return pluginUri + kUriSeparator + kPresetStem + juce::String (index + 1);
-    }
-
-    // A Turtle string literal.
-    juce::String quoted (const juce::String& text)
-    {
-        return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
     }
 
     juce::String iri (const juce::String& uri)
@@ -48,9 +43,9 @@ namespace
             const auto& parameter = *processor.getParameters()[static_cast<int> (i)];
             const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&> (parameter);
             ports << (ports.isEmpty() ? "\tlv2:port [\n" : "\t] , [\n") << "\t\tlv2:symbol "
-                  << quoted (juce::String (kParameters[i].id.data(), kParameters[i].id.size())) << " ;\n"
-                  << "\t\tpset:value "
-                  << Lv2ControlPorts::decimal (ranged.convertFrom0to1 (ranged.getValue())) << " ;\n";
+                  << Lv2Turtle::literal (idOf (static_cast<ParamIndex> (i))) << " ;\n"
+                  << "\t\tpset:value " << Lv2Turtle::decimal (ranged.convertFrom0to1 (ranged.getValue()))
+                  << " ;\n";
         }
         return ports + "\t] ;\n";
     }
@@ -99,7 +94,7 @@ juce::Result write (const juce::File& bundleFolder, const juce::String& pluginUr
     for (int i = 0; i < static_cast<int> (table.size()); ++i)
     {
         const auto uri = iri (presetUri (pluginUri, i));
-        const auto label = quoted (table[static_cast<size_t> (i)].name);
+        const auto label = Lv2Turtle::literal (table[static_cast<size_t> (i)].name);
         // The name in the manifest too, for hosts that list presets before reading their files.
         manifest << uri << "\n"
                  << "\ta pset:Preset ;\n"
@@ -114,7 +109,7 @@ juce::Result write (const juce::File& bundleFolder, const juce::String& pluginUr
                 << "\tlv2:appliesTo " << iri (pluginUri) << " ;\n"
                 << "\trdfs:label " << label << " ;\n"
                 << content.ports << "\tstate:state [\n"
-                << "\t\t" << iri (stateProperty) << " " << quoted (content.state) << " ;\n"
+                << "\t\t" << iri (stateProperty) << " " << Lv2Turtle::literal (content.state) << " ;\n"
                 << "\t] .\n"
                 << "\n";
     }

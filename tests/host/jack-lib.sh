@@ -14,20 +14,8 @@ readonly kJackSampleRate=48000
 readonly kJackPeriod=512
 readonly kJackStartSeconds=20
 
-jack_program()
-{
-    local name=$1
-    shift
-    if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
-        TOLVIN_EMULATED_ARGV0=$name "${TOLVIN_JACK_EMULATOR:?the emulator for TOLVIN_JACK_ROOT}" \
-            "$TOLVIN_JACK_ROOT/usr/bin/$name" "$@"
-    else
-        "$name" "$@"
-    fi
-}
-
-# The same for a program started in the background (jack_spawn NAME … &): the background shell becomes
-# the program, so that $! is the program itself.
+# jack_spawn NAME … & starts one in the background: the background shell becomes the program, so
+# that $! is the program itself. jack_program runs one in the foreground, in a shell of its own.
 jack_spawn()
 {
     local name=$1
@@ -39,6 +27,8 @@ jack_spawn()
         exec "$name" "$@"
     fi
 }
+
+jack_program() { (jack_spawn "$@"); }
 
 if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
     # That machine's back ends, where its jackd looks for them.

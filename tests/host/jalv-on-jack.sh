@@ -140,10 +140,11 @@ for name in "Default Vinyl" "Gentle Tape" "Slow Deep" "Fast Vinyl" "Broken Trans
 done
 echo "ok: jalv lists the five factory presets"
 
-# Records the metronome (first channel) and the plug-in's left output (second) into $1.
+# Records the metronome (first channel) and the plug-in's left output (second) into $1: in the
+# background (record FILE &, $! the recorder) or in a shell of its own, (record FILE).
 record()
 {
-    jack_program jack_rec -f "$1" -d "$kTakeSeconds" -b 16 "$metro_port" "$client:audio_out_1" >/dev/null 2>&1
+    jack_spawn jack_rec -f "$1" -d "$kTakeSeconds" -b 16 "$metro_port" "$client:audio_out_1" >/dev/null 2>&1
 }
 
 start_metro()
@@ -160,16 +161,19 @@ start_metro()
 stop_metro() { kill "$metro_pid"; wait "$metro_pid" 2>/dev/null || true; metro_pid=""; }
 
 # A control set at the prompt reaches the sound: Drift 0 is a plain delay by the latency.
+# Drift set to the whole percent $1 at jalv's prompt, then recorded into drift-$1.wav.
+record_at_drift()
+{
+    ask "driftAmount = $1" 1 "driftAmount = $1.000000" >/dev/null
+    sleep "$kSettleSeconds"
+    (record "$work/drift-$1.wav")
+}
 start_metro
-ask "driftAmount = 0" 1 "driftAmount = 0.000000" >/dev/null
-sleep "$kSettleSeconds"
-record "$work/drift-0.wav"
+record_at_drift 0
 read -r difference level < <(python3 "$here/recordings.py" delayed "$work/drift-0.wav" "$kLatency")
 awk -v d="$difference" -v l="$level" 'BEGIN { exit !(d == 0 && l > 0.4) }' \
     || fail "at Drift 0 the output is not the input delayed by $kLatency samples (difference $difference, input peak $level)"
-ask "driftAmount = 50" 1 "driftAmount = 50.000000" >/dev/null
-sleep "$kSettleSeconds"
-record "$work/drift-50.wav"
+record_at_drift 50
 read -r difference level < <(python3 "$here/recordings.py" delayed "$work/drift-50.wav" "$kLatency")
 awk -v d="$difference" 'BEGIN { exit !(d > 0.1) }' || fail "Drift 50 set at jalv's prompt left the sound a plain delay"
 echo "ok: Drift set at jalv's prompt changes the sound (largest difference from a plain delay: $difference)"
@@ -181,7 +185,7 @@ transport() { echo "$1" | jack_program jack_transport >/dev/null 2>&1; }
 take()
 {
     transport "locate $2"
-    jack_spawn jack_rec -f "$1" -d "$kTakeSeconds" -b 16 "$metro_port" "$client:audio_out_1" >/dev/null 2>&1 &
+    record "$1" &
     recorder_pid=$!
     sleep "$kSettleSeconds"
     transport play

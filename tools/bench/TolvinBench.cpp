@@ -279,6 +279,24 @@ juce::int64 jumpTarget (const JumpConfig& j)
 
 constexpr auto kCheckpointWait = std::chrono::minutes (5);
 
+// Plays on from position `from`, a block at a time with a pause between, until the checkpoints the
+// worker lays reach `target` (or kCheckpointWait has passed): the seconds that took. The blocks end, so
+// the worker may reuse a table it retired.
+double playUntilReached (TheTolvinAudioProcessor& p, Tolvin::PositionPlayHead& playHead,
+                         juce::AudioBuffer<float>& work, juce::int64 from, juce::int64 target)
+{
+    juce::MidiBuffer midi;
+    const auto start = std::chrono::steady_clock::now();
+    for (playHead.position = from;
+         p.getLocatableReach() < target && std::chrono::steady_clock::now() - start < kCheckpointWait;
+         *playHead.position += work.getNumSamples())
+    {
+        p.processBlock (work, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
 void benchJump (benchmark::State& state, const JumpConfig& j)
 {
     const Config c{ "Default Vinyl", j.sampleRate, 2, j.block };
@@ -303,14 +321,8 @@ void benchJump (benchmark::State& state, const JumpConfig& j)
 
     // The worker lays checkpoints while the transport plays; the bench waits for them, as a user
     // who jumps there a while after loading.
-    const auto deadline = std::chrono::steady_clock::now() + kCheckpointWait;
-    juce::int64 played = 0;
-    while (p.getLocatableReach() < target && std::chrono::steady_clock::now() < deadline)
-    {
-        timedBlock (played);
-        played += c.block;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    work.makeCopyOf (source, true);
+    playUntilReached (p, playHead, work, 0, target);
     if (p.getLocatableReach() < target)
     {
         state.SkipWithError ("the checkpoints never reached the position");
@@ -341,9 +353,17 @@ void benchJump (benchmark::State& state, const JumpConfig& j)
 // Counters: "after_loading" and "after_speed_change", seconds of song laid per second.
 constexpr double kReachMeasured = 60.0; // seconds of song
 
+constexpr int kReachRuns = 1; // a second run would find the checkpoints laid
+
 std::string reachName (double rate)
 {
     return "timeline reach/" + std::to_string ((int) rate);
+}
+
+// The name Google Benchmark gives the run: the row's, with its fixed number of iterations.
+std::string reachRunName (double rate)
+{
+    return reachName (rate) + "/iterations:" + std::to_string (kReachRuns);
 }
 
 void benchReach (benchmark::State& state, double rate)
@@ -353,32 +373,21 @@ void benchReach (benchmark::State& state, double rate)
     prepare (p, c);
     Tolvin::PositionPlayHead playHead;
     p.setPlayHead (&playHead);
-    juce::MidiBuffer midi;
     juce::AudioBuffer<float> work (c.channels, c.block);
+    work.clear();
     const auto target = (juce::int64) std::llround (kReachMeasured * rate);
 
     // Seconds of song per second until the checkpoints reach the target, from a play at the start.
     auto measure = [&]
     {
-        playHead.position = 0;
-        work.clear();
-        p.processBlock (work, midi);
-        const auto start = std::chrono::steady_clock::now();
-        while (p.getLocatableReach() < target && std::chrono::steady_clock::now() - start < kCheckpointWait)
-        {
-            *playHead.position += c.block; // playing on: blocks end, so retired tables can be reused
-            p.processBlock (work, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        const double seconds =
-            std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const double seconds = playUntilReached (p, playHead, work, 0, target);
         return std::make_pair (seconds, kReachMeasured / seconds);
     };
 
     for (auto _ : state)
     {
         const auto [loadingSeconds, afterLoading] = measure();
-        p.apvts.getParameter ("driftRateHz")->setValueNotifyingHost (0.8f);
+        p.apvts.getParameter (Tolvin::ParamIDs::driftRateHz)->setValueNotifyingHost (0.8f);
         const auto [changeSeconds, afterChange] = measure();
         state.SetIterationTime (loadingSeconds + changeSeconds);
         state.counters["after_loading"] = afterLoading;
@@ -556,7 +565,7 @@ void registerAll()
         benchmark::RegisterBenchmark (reachName (rate).c_str(), benchReach, rate)
             ->UseManualTime()
             ->Unit (benchmark::kMillisecond)
-            ->Iterations (1);
+            ->Iterations (kReachRuns);
     }
 }
 
@@ -673,8 +682,7 @@ public:
                                  at.label, (int) rate, block, extra, counterOf (name, "ordinary_ms"),
                                  kJumpBudgetMs, extra <= kJumpBudgetMs ? "met" : "not met");
                 }
-            if (const auto name = reachName (rate) + "/iterations:1";
-                has (name)) // one run: a second finds them laid
+            if (const auto name = reachRunName (rate); has (name))
                 std::printf (
                     "checkpoints at %6d Hz: %.0f s of song a second after the first play, %.0f after a "
                     "Speed change\n",

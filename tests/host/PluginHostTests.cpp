@@ -520,12 +520,10 @@ TEST_P (HostedPlugin, ParametersSetThroughTheHostReachTheOutput)
 
 namespace
 {
-    using DrivenPlayHead = HostSupport::TransportHead;
-
     // The passage of `length` samples from `from` on the timeline, its input the song's there, in host
     // blocks with the transport at each block's place.
-    juce::AudioBuffer<float> playPassage (juce::AudioPluginInstance& instance, DrivenPlayHead& head,
-                                          juce::int64 from, int length)
+    juce::AudioBuffer<float> playPassage (juce::AudioPluginInstance& instance,
+                                          HostSupport::TransportHead& head, juce::int64 from, int length)
     {
         const int channels = instance.getMainBusNumOutputChannels();
         juce::AudioBuffer<float> out (channels, length), block (channels, kBlockSize);
@@ -559,7 +557,7 @@ TEST_P (HostedPlugin, FollowsTheHostsTimeline)
     ASSERT_NE (instance, nullptr);
     setThroughHost (parameterNamed (*instance, "Drift"), 0.6f);
     setThroughHost (parameterNamed (*instance, "Speed"), 0.8f);
-    DrivenPlayHead head;
+    HostSupport::TransportHead head;
     instance->setPlayHead (&head);
     instance->prepareToPlay (kSampleRate, kBlockSize);
 
@@ -600,22 +598,16 @@ TEST_P (HostedPlugin, ExportsASectionAsTheSongPlaysIt)
 {
     constexpr juce::int64 kSection = 5 * 8192 + 1234;
     constexpr int kLength = 4 * kLatencyAt48k + 300;
-    const auto render = [] (auto& instance, DrivenPlayHead& head, juce::int64 from, int length)
+    const auto render = [] (auto& instance, HostSupport::TransportHead& head, juce::int64 from, int length)
     {
         instance->setPlayHead (&head);
         instance->setNonRealtime (true);
-        instance->prepareToPlay (kSampleRate, kBlockSize);
+        Session session (*instance, kSampleRate);
         // After preparing, as above (a new LV2 instance there): the settings arrive with the first
         // block and their ramps settle while the transport stands.
         setThroughHost (parameterNamed (*instance, "Drift"), 0.6f);
         setThroughHost (parameterNamed (*instance, "Speed"), 0.8f);
-        juce::AudioBuffer<float> silence (instance->getMainBusNumOutputChannels(), kBlockSize);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < (int) (kSettleSeconds * kSampleRate) / kBlockSize; ++i)
-        {
-            silence.clear();
-            instance->processBlock (silence, midi);
-        }
+        session.runSilence (session.samples (kSettleSeconds));
         auto out = playPassage (*instance, head, from, length);
         instance->setPlayHead (nullptr);
         return out;
@@ -625,7 +617,7 @@ TEST_P (HostedPlugin, ExportsASectionAsTheSongPlaysIt)
     auto section = load();
     ASSERT_NE (whole, nullptr);
     ASSERT_NE (section, nullptr);
-    DrivenPlayHead wholeHead, sectionHead;
+    HostSupport::TransportHead wholeHead, sectionHead;
     const auto song = render (whole, wholeHead, 0, (int) kSection + kLength);
     const auto alone = render (section, sectionHead, kSection, kLength);
 

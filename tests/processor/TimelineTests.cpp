@@ -16,9 +16,6 @@ using namespace TolvinTest;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 480; // not a divisor of the latency, nor of a batch of motion
 
-// The transport the test drives: playing at its position (none: stopped, or no position given).
-using TestPlayHead = Tolvin::PositionPlayHead;
-
 // Where the host's transport stands for the block starting at sample `i` of the input.
 using Transport = std::function<std::optional<juce::int64> (int i)>;
 
@@ -42,7 +39,7 @@ struct Session
         return io;
     }
 
-    TestPlayHead playHead;
+    Tolvin::PositionPlayHead playHead;
     std::unique_ptr<TheTolvinAudioProcessor> processor;
 };
 
@@ -210,7 +207,7 @@ TEST (Timeline, TwoExportsWithTheSameSpeedAutomationGiveTheSameBits)
     constexpr float kLaterSpeed = 0.8f; // normalised
 
     Session s (kDrifting);
-    auto* speed = s.processor->apvts.getParameter ("driftRateHz");
+    auto* speed = s.processor->apvts.getParameter (Tolvin::ParamIDs::driftRateHz);
     const auto startSpeed = speed->getValue();
     auto exportOnce = [&]
     {

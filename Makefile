@@ -3,6 +3,8 @@ BUILD_DIR   ?= build
 BUILD_TYPE  ?= RelWithDebInfo
 JOBS        ?= $(shell nproc)
 VST3_DIR    ?= $(HOME)/.vst3
+# The user's VST3 preset folder; the factory presets go below the maker's and the plug-in's names.
+VST3_PRESETS_DIR ?= $(HOME)/.vst3/presets
 LV2_DIR     ?= $(HOME)/.lv2
 BIN_DIR     ?= $(HOME)/.local/bin
 CMAKE_FLAGS ?=
@@ -87,8 +89,10 @@ install: build
 	rm -rf "$(VST3_DIR)/$$TOLVIN_PRODUCT_NAME.vst3" "$(LV2_DIR)/$$TOLVIN_PRODUCT_NAME.lv2" && \
 	cp -R "$$TOLVIN_ARTEFACTS/VST3/$$TOLVIN_PRODUCT_NAME.vst3" "$(VST3_DIR)/" && \
 	cp -R "$$TOLVIN_ARTEFACTS/LV2/$$TOLVIN_PRODUCT_NAME.lv2" "$(LV2_DIR)/" && \
-	install -m 755 "$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME" "$(BIN_DIR)/the-tolvin"
-	@echo "Installed VST3 to $(VST3_DIR), LV2 to $(LV2_DIR), standalone to $(BIN_DIR)/the-tolvin"
+	install -m 755 "$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME" "$(BIN_DIR)/the-tolvin" && \
+	presets="$(VST3_PRESETS_DIR)/$$TOLVIN_COMPANY_NAME/$$TOLVIN_PRODUCT_NAME" && mkdir -p "$$presets" && \
+	install -m 644 "$$TOLVIN_VST3_PRESETS"/*.vstpreset "$$presets/" && \
+	echo "Installed VST3 to $(VST3_DIR) (its presets to $$presets), LV2 to $(LV2_DIR), standalone to $(BIN_DIR)/the-tolvin"
 
 # Sanitizer trees: the unit, stress and soak tests under clang's sanitizers, each in its own tree;
 # the address tree also builds the fuzzers.

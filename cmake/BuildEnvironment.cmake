@@ -5,6 +5,9 @@ set (TOLVIN_ENVIRONMENT_LINES
      "TOLVIN_PRODUCT_NAME='${TOLVIN_PRODUCT_NAME}'"
      "TOLVIN_VERSION='${PROJECT_VERSION}'"
      "TOLVIN_ARTEFACTS='${TOLVIN_ARTEFACTS}'"
+     "TOLVIN_COMPANY_NAME='${ORVANE_COMPANY_NAME}'"
+     # The factory presets' VST3 preset files (tools/vst3-presets).
+     "TOLVIN_VST3_PRESETS='${TOLVIN_VST3_PRESETS_DIR}'"
      # The framework package's CMake folder, which the cross trees configure against.
      "TOLVIN_JUCE_DIR='${JUCE_DIR}'"
      "TOLVIN_JUCE_MODULES_DIR='${TOLVIN_JUCE_MODULES_DIR}'")

@@ -12,7 +12,7 @@ set (TOLVIN_HOST_DIR "${PROJECT_SOURCE_DIR}/tests/host")
 
 # The host test's sources, the same list for every platform: each file holds what its platform runs.
 set (TOLVIN_HOST_TEST_SOURCES HostMain.cpp HostedEditorInputTests.cpp HostedRealtimeTests.cpp HostedRenderTests.cpp
-                              LifecycleTests.cpp PluginHostTests.cpp)
+                              LifecycleTests.cpp PluginHostTests.cpp Vst3PresetTests.cpp)
 list (TRANSFORM TOLVIN_HOST_TEST_SOURCES PREPEND "${TOLVIN_HOST_DIR}/")
 
 set (TOLVIN_HOSTING_DEFINITIONS
@@ -27,7 +27,8 @@ set (TOLVIN_HOSTING_DEFINITIONS
      JUCE_USE_OGGVORBIS=0
      # Where the plug-in bundles are, as the framework's plug-in targets record them; the test binary
      # takes others from TOLVIN_VST3_BUNDLE and TOLVIN_LV2_BUNDLE in its environment.
-     TOLVIN_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:TheTolvin_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+     TOLVIN_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:TheTolvin_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+     TOLVIN_VST3_PRESETS="${TOLVIN_VST3_PRESETS_DIR}")
 if (MINGW)
     list (APPEND TOLVIN_HOSTING_DEFINITIONS JUCE_PLUGINHOST_LV2=0)
 else ()
@@ -57,7 +58,7 @@ function (tolvin_link_hosting target)
     target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:tolvin_hosting,INCLUDE_DIRECTORIES>)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:tolvin_hosting,COMPILE_DEFINITIONS>)
     tolvin_system_juce (${target})
-    add_dependencies (${target} TheTolvin_VST3)
+    add_dependencies (${target} TheTolvin_VST3 tolvin-vst3-preset-files)
     if (NOT MINGW)
         add_dependencies (${target} TheTolvin_LV2)
     endif ()

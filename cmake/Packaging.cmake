@@ -1,7 +1,9 @@
-# `make package`: a Debian package with the VST3, the LV2, the Standalone, the renderer and its manual
+# `make package`: a Debian package with the VST3 and its preset files, the LV2, the Standalone, the renderer and its manual
 # page, a desktop entry and an icon.
 install (DIRECTORY "${TOLVIN_ARTEFACTS}/VST3/${TOLVIN_PRODUCT_NAME}.vst3" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install (DIRECTORY "${TOLVIN_ARTEFACTS}/LV2/${TOLVIN_PRODUCT_NAME}.lv2" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+# The factory presets in the system-wide folder where VST3 hosts look for preset files.
+install (DIRECTORY "${TOLVIN_VST3_PRESETS_DIR}/" DESTINATION "share/vst3/presets/${ORVANE_COMPANY_NAME}/${TOLVIN_PRODUCT_NAME}")
 install (PROGRAMS "${TOLVIN_ARTEFACTS}/Standalone/${TOLVIN_PRODUCT_NAME}" DESTINATION bin RENAME the-tolvin)
 install (TARGETS tolvin-render RUNTIME DESTINATION bin)
 install (FILES packaging/the-tolvin.desktop DESTINATION share/applications)

@@ -13,6 +13,9 @@ endif ()
 
 # Where the framework puts the shared code and the plug-ins' bundles, per configuration.
 set (TOLVIN_ARTEFACTS "$<TARGET_FILE_DIR:TheTolvin>")
+# Where the build writes the factory presets' VST3 preset files (tools/vst3-presets): below the maker's
+# and the plug-in's names, as VST3 hosts look for them.
+set (TOLVIN_VST3_PRESETS_DIR "${CMAKE_BINARY_DIR}/vst3-presets/${ORVANE_COMPANY_NAME}/${TOLVIN_PRODUCT_NAME}")
 
 juce_add_plugin (TheTolvin
     PRODUCT_NAME "${TOLVIN_PRODUCT_NAME}"

@@ -127,6 +127,12 @@ endif ()
 if (TARGET tolvin_update_tests)
     target_link_libraries (tolvin_update_tests PRIVATE tolvin_loopback_server)
 endif ()
+if (TARGET tolvin_processor_tests)
+    # The preset files the build wrote, which the tests hold to what the code writes.
+    add_dependencies (tolvin_processor_tests tolvin-vst3-preset-files)
+    target_compile_definitions (tolvin_processor_tests
+                                PRIVATE TOLVIN_VST3_PRESETS_DIR="${TOLVIN_VST3_PRESETS_TARGET_PATH}")
+endif ()
 if (TARGET tolvin_render_tests)
     target_link_libraries (tolvin_render_tests PRIVATE tolvin_render_core)
     # The tests also run the built tool, to see exit statuses and the terminal-less stderr.

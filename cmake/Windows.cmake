@@ -13,6 +13,15 @@ if (NOT EXISTS "${TOLVIN_WINDOWS_LIBRARIES}/include/jpegint.h")
                          "internal header; make windows builds it")
 endif ()
 list (APPEND CMAKE_PREFIX_PATH "${TOLVIN_WINDOWS_LIBRARIES}")
+
+# What the tree runs under Wine (the tests, and the build's own preset writer) runs in a prefix of the
+# tree's own, quiet, and without Mono and Gecko, which nothing here needs; the scripts get the same
+# settings from the tree's tolvin-env.sh (cmake/BuildEnvironment.cmake).
+set (TOLVIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+set (TOLVIN_WINEDEBUG "-all")
+set (TOLVIN_WINEDLLOVERRIDES "mscoree,mshtml=")
+set (TOLVIN_WINE_ENVIRONMENT
+     "WINEPREFIX=${TOLVIN_WINE_PREFIX};WINEDEBUG=${TOLVIN_WINEDEBUG};WINEDLLOVERRIDES=${TOLVIN_WINEDLLOVERRIDES}")
 set (ZLIB_USE_STATIC_LIBS ON)
 find_package (ZLIB REQUIRED)
 find_package (PNG REQUIRED)

@@ -2,13 +2,6 @@
 # the test areas labelled "cross" (cmake/Tests.cmake; the editor's too: they draw into images and
 # need no display) and the host test that loads the built VST3 through the framework's hosting.
 # scripts/test-windows.sh runs them with reference renders from this machine's own build.
-# Wine quiet, and without Mono and Gecko, which nothing here needs; the scripts get the same
-# settings from the tree's tolvin-env.sh (cmake/BuildEnvironment.cmake).
-set (TOLVIN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
-set (TOLVIN_WINEDEBUG "-all")
-set (TOLVIN_WINEDLLOVERRIDES "mscoree,mshtml=")
-set (TOLVIN_WINE_ENVIRONMENT
-     "WINEPREFIX=${TOLVIN_WINE_PREFIX};WINEDEBUG=${TOLVIN_WINEDEBUG};WINEDLLOVERRIDES=${TOLVIN_WINEDLLOVERRIDES}")
 add_test (NAME windows.wine-prefix COMMAND "${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh" "${TOLVIN_WINE_PREFIX}")
 set_tests_properties (windows.wine-prefix PROPERTIES FIXTURES_SETUP tolvin_wine_prefix
                       ENVIRONMENT "${TOLVIN_WINE_ENVIRONMENT}")

@@ -25,6 +25,7 @@ package_paths aarch64
 source "$root/scripts/tree-env.sh"
 tree_env "$native"
 native_lv2="$TOLVIN_ARTEFACTS/LV2/$TOLVIN_PRODUCT_NAME.lv2"
+native_presets=$TOLVIN_VST3_PRESETS
 tree_env "$tree"
 version=$TOLVIN_VERSION
 deb="$tree/${package}_${version}_arm64.deb"
@@ -65,7 +66,13 @@ uri=$(plugin_uri "$unpacked$lv2_bundle/manifest.ttl")
     || { cat "$work/validate" >&2; fail "sord_validate on the packaged bundle"; }
 ok "the packaged LV2's Turtle is the native bundle's and validates; $(grep '^exports' "$work/native")"
 
+# The preset files the aarch64 build wrote are the build machine's, byte for byte.
+diff -r "$native_presets" "$unpacked$vst3_presets" > "$work/presets.diff" \
+    || { cat "$work/presets.diff" >&2; fail "the packaged VST3 presets differ from the native build's"; }
+ok "the packaged VST3 presets are the native build's, byte for byte"
+
 export TOLVIN_VST3_BUNDLE="$unpacked$vst3_bundle" TOLVIN_LV2_BUNDLE="$unpacked$lv2_bundle"
+export TOLVIN_VST3_PRESETS="$unpacked$vst3_presets"
 export TOLVIN_REFERENCE_RENDERS="$work/reference-renders"
 # The hosted renders against the build machine's renderer, as in the cross tree.
 "$root/scripts/reference-renders.sh" "$native/tools/render/tolvin-render" "$TOLVIN_REFERENCE_RENDERS" >/dev/null \

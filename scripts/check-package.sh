@@ -109,9 +109,10 @@ ok "lv2ls and lv2info find $uri in /usr/lib/lv2"
 ok "the installed bundle lists the factory presets and validates ($(grep '^Found' "$work/validate"))"
 ok "$(grep '^presets: ' "$work/lv2info")"
 
-# The host tests, with the installed bundles in place of the built ones; they check that the
-# binaries they run come from there, and that the installed VST3 renders as the installed renderer.
-export TOLVIN_VST3_BUNDLE="$vst3_bundle" TOLVIN_LV2_BUNDLE="$lv2_bundle"
+# The host tests, with the installed bundles and VST3 presets in place of the built ones; they check
+# that the binaries they run come from there, and that the installed VST3 renders as the installed
+# renderer and recalls the installed presets.
+export TOLVIN_VST3_BUNDLE="$vst3_bundle" TOLVIN_LV2_BUNDLE="$lv2_bundle" TOLVIN_VST3_PRESETS="$vst3_presets"
 export TOLVIN_REFERENCE_RENDERS="$work/reference-renders"
 "$root/scripts/reference-renders.sh" "$renderer" "$TOLVIN_REFERENCE_RENDERS" >/dev/null \
     || fail "the installed renderer could not make the reference renders"

@@ -13,6 +13,7 @@ ok() { echo "ok: $*"; }
 readonly package=the-tolvin
 readonly vst3_bundle="/usr/lib/vst3/The Tolvin.vst3"
 readonly lv2_bundle="/usr/lib/lv2/The Tolvin.lv2"
+readonly vst3_presets="/usr/share/vst3/presets/Orvane Audio/The Tolvin"
 readonly app=/usr/bin/the-tolvin
 readonly renderer=/usr/bin/tolvin-render
 readonly manual=/usr/share/man/man1/tolvin-render.1.gz
@@ -27,11 +28,17 @@ package_paths()
     binaries=("$vst3_bundle/Contents/$1-linux/The Tolvin.so" "$lv2_bundle/libThe Tolvin.so" "$app" "$renderer")
 }
 
-# The package file: control data, contents (listed into $work/contents) and lintian.
+# The package file: control data, contents (listed into $work/contents) and lintian. The tree's
+# environment is sourced (tree_env): the package carries each VST3 preset file its build wrote.
 # Usage: check_package_file DEB VERSION ARCHITECTURE
 check_package_file()
 {
-    local deb=$1 version=$2 architecture=$3 name library expected depends depended_on description
+    local deb=$1 version=$2 architecture=$3 name library expected depends depended_on description preset
+    local -a presets=()
+    for preset in "$TOLVIN_VST3_PRESETS"/*.vstpreset; do
+        [ -f "$preset" ] || fail "no VST3 preset files in $TOLVIN_VST3_PRESETS"
+        presets+=("$vst3_presets/$(basename "$preset")")
+    done
     local -A field
     for name in Package Version Architecture Depends Description; do
         field[$name]=$(dpkg-deb -f "$deb" "$name")
@@ -59,10 +66,10 @@ check_package_file()
         "$work/listing" > "$work/contents"
     for expected in "${binaries[@]}" "$lv2_bundle/manifest.ttl" "$lv2_bundle/dsp.ttl" "$lv2_bundle/ui.ttl" \
                     "$lv2_bundle/presets.ttl" "$desktop_file" "$icon" "$manual" "$app_manual" \
-                    "$doc_dir/copyright" "$doc_dir/changelog.gz"; do
+                    "$doc_dir/copyright" "$doc_dir/changelog.gz" "${presets[@]}"; do
         grep -qxF "$expected" "$work/contents" || fail "package lacks $expected"
     done
-    ok "contents: $(grep -vc '/$' "$work/contents") files"
+    ok "contents: $(grep -vc '/$' "$work/contents") files, ${#presets[@]} of them VST3 presets"
 
     # Debian's own judge of packages: no error and no warning (informational notes are allowed). An
     # override, should one ever be needed, goes beside its reason in the package.

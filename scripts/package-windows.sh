@@ -1,6 +1,6 @@
 #!/bin/sh
-# The Windows downloads: the VST3 bundle and the Standalone app, stripped of debug information, with
-# the licences of everything they contain, as a zip (with a README.txt saying where each goes, Windows
+# The Windows downloads: the VST3 bundle with its factory presets and the Standalone app, stripped of
+# debug information, with the licences of everything they contain, as a zip (with a README.txt saying where each goes, Windows
 # line endings) and as an installer built with makensis from packaging/windows/installer.nsi.
 # Usage: scripts/package-windows.sh <windows dir> [--installer-only]
 #        (make package-windows; make installer-windows with --installer-only)
@@ -39,6 +39,21 @@ cp "$ARTEFACTS/Standalone/$PRODUCT.exe" "$STAGE/"
 x86_64-w64-mingw32-strip --strip-debug "$STAGE/$PRODUCT.vst3/Contents/x86_64-win/$PRODUCT.vst3" \
     "$STAGE/$PRODUCT.exe"
 
+# The factory presets as the Windows build wrote them, in the layout of a VST3 preset folder.
+PRESETS_FOLDER="VST3 Presets/$TOLVIN_COMPANY_NAME/$PRODUCT"
+mkdir -p "$STAGE/$PRESETS_FOLDER"
+cp "$TOLVIN_VST3_PRESETS"/*.vstpreset "$STAGE/$PRESETS_FOLDER/"
+# The installer installs and removes them by name, so nothing else in their folder is ever touched.
+PRESETS_NSH="$OUT/.presets.nsh"
+{
+    echo "!macro InstallPresets"
+    for preset in "$STAGE/$PRESETS_FOLDER"/*.vstpreset; do echo "    File \"$preset\""; done
+    echo "!macroend"
+    echo "!macro RemovePresets folder"
+    for preset in "$STAGE/$PRESETS_FOLDER"/*.vstpreset; do echo "    Delete \"\${folder}\\$(basename "$preset")\""; done
+    echo "!macroend"
+} >"$PRESETS_NSH"
+
 # Licences of what the binaries hold: the product and the framework (GPL-3), the image libraries,
 # libcurl and zlib linked in statically, the typeface embedded for the editor.
 crlf <"$ROOT/LICENSE" >"$STAGE/Licences/$PRODUCT - GPL-3.0.txt"
@@ -71,6 +86,11 @@ VST3 plug-in
   then let your DAW scan for new plug-ins. The folder is the plug-in: keep its
   contents together.
 
+Factory presets
+  The folder "VST3 Presets" holds the five factory presets as preset files, for
+  your DAW's preset browser. Copy it as it is into your Documents folder (or,
+  for every user of the computer, into C:\\ProgramData).
+
 Standalone app
   "$PRODUCT.exe" runs on its own, with no DAW; put it wherever you like.
 
@@ -88,7 +108,8 @@ if ! $INSTALLER_ONLY; then
 fi
 
 INSTALLER="$OUT/$NAME Setup.exe"
-makensis -V2 -WX -NOCD -DSETTINGS="$TREE/installer-settings.nsh" -DVERSION="$VERSION" -DSTAGE="$STAGE" \
-    -DOUTPUT_FOLDER="$OUT" "$ROOT/packaging/windows/installer.nsi"
+makensis -V2 -WX -NOCD -DSETTINGS="$TREE/installer-settings.nsh" -DPRESETS="$PRESETS_NSH" -DVERSION="$VERSION" \
+    -DSTAGE="$STAGE" -DOUTPUT_FOLDER="$OUT" "$ROOT/packaging/windows/installer.nsi"
+rm -f "$PRESETS_NSH"
 [ -f "$INSTALLER" ] || { echo "package-windows: makensis wrote no $INSTALLER" >&2; exit 1; }
 echo "package-windows: $INSTALLER ($(du -h "$INSTALLER" | cut -f1))"

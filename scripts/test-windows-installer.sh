@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, in the tree's own prefix, as a user meets it: a silent install over
-# an older version with every file, shortcut and uninstall entry where it belongs, and the version
-# resources of what it installed; the host test and the app run from where
-# it put them; installing again over itself; an older version refused; a silent uninstall that leaves
+# an older version with every file (the VST3's factory presets among them), shortcut and uninstall
+# entry where it belongs, and the version resources of what it installed; the host test and the app
+# run from where it put them; installing again over itself; an older version refused; a silent uninstall that leaves
 # nothing of ours but the user's settings; a damaged installer refused by its own check, silently and
 # with its message on screen (captured).
 # Usage: scripts/test-windows-installer.sh <windows dir>   (from scripts/test-windows.sh)
@@ -75,6 +75,12 @@ vst3_bundle="$drive_c/Program Files/Common Files/VST3/$product.vst3"
 maker_dir="$drive_c/Program Files/$company"
 app_dir="$maker_dir/$product"
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
+# Every user's VST3 preset folder, and the factory presets' files as the tree's build wrote them.
+presets_root="$drive_c/ProgramData/VST3 Presets"
+presets_dir="$presets_root/$company/$product"
+win_presets_dir="C:\\ProgramData\\VST3 Presets\\$company\\$product"
+built_presets=("$TOLVIN_VST3_PRESETS"/*.vstpreset)
+[ -f "${built_presets[0]}" ] || fail "no VST3 preset files in $TOLVIN_VST3_PRESETS (make windows)"
 key="$kUninstallKey\\$product_id"
 # The application's settings, where it writes them: %APPDATA%\<product>\<product>.settings.
 roaming=$(find "$drive_c/users" -mindepth 3 -maxdepth 3 -path "*/AppData/Roaming" ! -path "*/Public/*" | head -n 1)
@@ -110,6 +116,10 @@ snapshot()
         for place in "$vst3_bundle" "$app_dir"; do
             [ -e "$place" ] && find "$place" -type f -exec sha256sum {} + | sed "s|$drive_c||"
         done
+        # Of the preset folder, only the files the installer puts there.
+        for preset in "${built_presets[@]}"; do
+            [ -e "$presets_dir/$(basename "$preset")" ] && sha256sum "$presets_dir/$(basename "$preset")" | sed "s|$drive_c||"
+        done
         # A shortcut records its target's times, so a rewritten one differs: only its presence counts.
         [ -e "$shortcut" ] && echo "${shortcut#"$drive_c"}"
         registry
@@ -118,7 +128,7 @@ snapshot()
 
 # What an earlier run that stopped half-way left goes first, and settings of an earlier run of the app
 # (the uninstall must keep the ones the app writes below).
-rm -rf "$vst3_bundle" "$maker_dir" "$shortcut"
+rm -rf "$vst3_bundle" "$maker_dir" "$shortcut" "$presets_root"
 "$WINE" reg delete "$key" /reg:64 /f >/dev/null 2>&1 || true
 rm -rf "$(dirname "$settings")"
 [ -z "$(snapshot)" ] || fail "the prefix still holds an installation"
@@ -141,7 +151,9 @@ for file in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.
             "$app_dir/Licences/Manrope typeface - OFL-1.1.txt" "$shortcut"; do
     [ -f "$file" ] || fail "not installed: ${file#"$drive_c/"}"
 done
-ok "silent install over $kOlderVersion: the VST3, the app, its licences and the Start menu shortcut are in place"
+diff -r "$TOLVIN_VST3_PRESETS" "$presets_dir" >"$work/presets.diff" \
+    || { cat "$work/presets.diff" >&2; fail "the installed VST3 presets are not the build's"; }
+ok "silent install over $kOlderVersion: the VST3, its ${#built_presets[@]} presets, the app, its licences and the Start menu shortcut are in place"
 
 copyright=$(installer_setting COPYRIGHT)
 for binary in "$vst3_bundle/Contents/x86_64-win/$product.vst3" "$app_dir/$product.exe"; do
@@ -170,11 +182,12 @@ size=$(value EstimatedSize)
 ok "uninstall entry in the 64-bit registry: $(awk 'NF >= 3 { print $1 }' <<<"$entry" | paste -s -d ' ')"
 
 # The host test loads the installed VST3 (it checks that the binary mapped is the one in that bundle).
-TOLVIN_VST3_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" timeout "$kWineSeconds" \
+TOLVIN_VST3_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" TOLVIN_VST3_PRESETS="$win_presets_dir" \
+    timeout "$kWineSeconds" \
     "$WINE" "$TREE/tolvin_host_tests.exe" --gtest_filter='-*HostedEditor*' --gtest_brief=1 \
     || fail "host tests on the installed VST3"
 timeout "$kWineSeconds" "$WINESERVER" -w
-ok "host tests pass on the installed VST3"
+ok "host tests pass on the installed VST3 and its presets"
 
 "$ROOT/scripts/windows-standalone.sh" "$app_dir/$product.exe" "$SHOTS/standalone-installed.png" >"$work/app.log" 2>&1 \
     || { cat "$work/app.log" >&2; fail "the installed app"; }
@@ -223,10 +236,11 @@ ok "an older version asks first and, answered No, changes nothing ($SHOTS/instal
 
 #---------------------------------------------------------------------------------------------------
 # Things of others beside ours, which the uninstall must leave: another plug-in, another product of
-# the maker's, another shortcut.
+# the maker's, another shortcut, a preset a user saved beside the factory presets.
 decoys=("$drive_c/Program Files/Common Files/VST3/Other.vst3/Contents/other.txt"
         "$maker_dir/Other Product/other.txt"
-        "$(dirname "$shortcut")/Other.lnk")
+        "$(dirname "$shortcut")/Other.lnk"
+        "$presets_dir/My own.vstpreset")
 for decoy in "${decoys[@]}"; do
     mkdir -p "$(dirname "$decoy")"
     echo "not ours" >"$decoy"
@@ -266,6 +280,17 @@ status=$(run_to_end "$win_app_dir\\Uninstall.exe" /S /RemoveSettings)
 rm -rf "$vst3_bundle"
 [ -z "$(snapshot)" ] || fail "left after the application alone: $(snapshot)"
 ok "the application alone installs and uninstalls beside a hand-copied VST3, and the settings go when asked"
+
+# The VST3 alone, then removed: its presets go, and with them the preset folders that held only them.
+status=$(run_to_end "$installer" /S /NoApp)
+[ "$status" -eq 0 ] || fail "installing the VST3 alone exited with $status"
+diff -r "$TOLVIN_VST3_PRESETS" "$presets_dir" >"$work/presets.diff" \
+    || { cat "$work/presets.diff" >&2; fail "the VST3 alone did not install its presets"; }
+status=$(run_to_end "$win_app_dir\\Uninstall.exe" /S)
+[ "$status" -eq 0 ] || fail "the silent uninstall of the VST3 alone exited with $status"
+[ ! -e "$presets_root" ] || fail "the uninstall left the preset folders: $(find "$presets_root" | sed "s|$drive_c/||")"
+[ -z "$(snapshot)" ] || fail "left after the VST3 alone: $(snapshot)"
+ok "the VST3 alone installs its presets, and the uninstall takes them and the folders it made for them"
 
 #---------------------------------------------------------------------------------------------------
 damaged="$work/damaged Setup.exe"

@@ -1,9 +1,11 @@
-; The Windows installer: the VST3 plug-in into the 64-bit Common Files VST3 folder, the application
-; into Program Files\<maker>\<product> with a Start menu shortcut, an uninstaller registered with
-; Windows. Names and version come from the build: makensis is given SETTINGS, the file that CMake
-; writes into the Windows tree (cmake/WindowsInstaller.cmake), STAGE, the folder holding the stripped
-; binaries and the licences, OUTPUT_FOLDER, and may be given VERSION to claim another version (the
-; tests' older installer). Built by scripts/package-windows.sh (make installer-windows).
+; The Windows installer: the VST3 plug-in into the 64-bit Common Files VST3 folder and its factory
+; presets into every user's VST3 preset folder, the application into Program Files\<maker>\<product>
+; with a Start menu shortcut, an uninstaller registered with Windows. Names and version come from the
+; build: makensis is given SETTINGS, the file that CMake writes into the Windows tree
+; (cmake/WindowsInstaller.cmake), STAGE, the folder holding the stripped binaries, the presets and the
+; licences, PRESETS, a file of two macros that install and remove the preset files by name,
+; OUTPUT_FOLDER, and may be given VERSION to claim another version (the tests' older installer). Built
+; by scripts/package-windows.sh (make installer-windows).
 ;
 ; Command line, besides NSIS's own /S and /D=: /NoVst3 and /NoApp leave that component out (for
 ; unattended installs of one of them); the uninstaller's /RemoveSettings also removes the user's
@@ -16,6 +18,7 @@ RequestExecutionLevel admin
 ManifestDPIAware true
 
 !include "${SETTINGS}"
+!include "${PRESETS}" ; InstallPresets and RemovePresets
 !ifndef VERSION
     !define VERSION "${BUILD_VERSION}"
 !endif
@@ -28,6 +31,12 @@ ManifestDPIAware true
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_ID}"
 !define VST3_BUNDLE "$COMMONFILES64\VST3\${PRODUCT_NAME}.vst3"
+; Where VST3 hosts look for every user's preset files: %PROGRAMDATA%\VST3 Presets\<maker>\<plug-in>
+; ($APPDATA is ProgramData in the every-user shell context the installer runs in). A user's own
+; presets are in their Documents folder, which nothing here touches.
+!define VST3_PRESETS_ROOT "$APPDATA\VST3 Presets"
+!define VST3_PRESETS_MAKER "${VST3_PRESETS_ROOT}\${COMPANY_NAME}"
+!define VST3_PRESETS "${VST3_PRESETS_MAKER}\${PRODUCT_NAME}"
 !define APP "${PRODUCT_NAME}.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
 !define LICENCES_FOLDER "Licences"
@@ -72,8 +81,19 @@ Section "VST3 plug-in" SectionVst3
     RMDir /r "${VST3_BUNDLE}"
     SetOutPath "${VST3_BUNDLE}"
     File /r "${STAGE}/${PRODUCT_NAME}.vst3/*.*"
+    ; The factory presets by name: anything else in their folder is left as it is.
+    SetOutPath "${VST3_PRESETS}"
+    !insertmacro InstallPresets
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Vst3Installed" 1
 SectionEnd
+
+; The factory presets' files, and their folders when nothing else is left in them.
+!macro RemoveFactoryPresets
+    !insertmacro RemovePresets "${VST3_PRESETS}"
+    RMDir "${VST3_PRESETS}"
+    RMDir "${VST3_PRESETS_MAKER}"
+    RMDir "${VST3_PRESETS_ROOT}"
+!macroend
 
 Section "Application" SectionApp
     SetOutPath "$INSTDIR"
@@ -89,6 +109,7 @@ Section "-Licences and uninstaller"
         ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Vst3Installed"
         ${If} $0 == 1
             RMDir /r "${VST3_BUNDLE}"
+            !insertmacro RemoveFactoryPresets
         ${EndIf}
         DeleteRegValue HKLM "${UNINSTALL_KEY}" "Vst3Installed"
     ${EndIf}
@@ -123,7 +144,7 @@ Section "-Licences and uninstaller"
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-    !insertmacro MUI_DESCRIPTION_TEXT ${SectionVst3} "The plug-in for VST3 hosts, in $COMMONFILES64\VST3."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SectionVst3} "The plug-in for VST3 hosts, in $COMMONFILES64\VST3, and its factory presets for their preset browsers."
     !insertmacro MUI_DESCRIPTION_TEXT ${SectionApp} "${PRODUCT_NAME} on its own, with a Start menu shortcut."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
@@ -199,6 +220,7 @@ Section "un.${PRODUCT_NAME}" UnSectionProduct
     ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "Vst3Installed"
     ${If} $0 == 1
         RMDir /r "${VST3_BUNDLE}"
+        !insertmacro RemoveFactoryPresets
     ${EndIf}
     ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "AppInstalled"
     ${If} $0 == 1

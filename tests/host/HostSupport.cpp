@@ -58,6 +58,11 @@ std::unique_ptr<juce::AudioPluginFormat> makeVst3()
     return std::make_unique<juce::VST3PluginFormat>();
 }
 
+juce::String vst3Presets()
+{
+    return fromEnvironmentOr ("TOLVIN_VST3_PRESETS", TOLVIN_VST3_PRESETS);
+}
+
 #if JUCE_PLUGINHOST_LV2
 juce::String lv2Bundle()
 {
@@ -111,6 +116,19 @@ std::unique_ptr<juce::XmlElement> documentInLv2State (const juce::String& turtle
     if (!document.fromBase64Encoding (afterProperty.substring (1).upToFirstOccurrenceOf ("\"", false, false)))
         return {};
     return juce::parseXML (document.toString());
+}
+
+std::unique_ptr<juce::XmlElement> documentInVst3State (const juce::MemoryBlock& saved)
+{
+    const auto host = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock state;
+    if (component == nullptr || !state.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    // The document ends where the wrapper's own data after it begins, at a zero byte.
+    const auto* text = static_cast<const char*> (state.getData());
+    const auto length = std::find (text, text + state.getSize(), '\0') - text;
+    return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (length)));
 }
 
 float documentValue (const juce::XmlElement& document, const juce::String& id)

@@ -22,6 +22,10 @@ juce::String vst3Module();
 
 std::unique_ptr<juce::AudioPluginFormat> makeVst3();
 
+// The folder of the factory presets' VST3 preset files that the build wrote, unless
+// TOLVIN_VST3_PRESETS names another (an installed one, for instance).
+juce::String vst3Presets();
+
 #if JUCE_PLUGINHOST_LV2
 juce::String lv2Bundle();
 
@@ -44,6 +48,10 @@ juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& instan
 // saves, or jalv writes to state.ttl): the plug-in's LV2 wrapper stores it, encoded, as the text of
 // its StateString property. Null when there is none.
 std::unique_ptr<juce::XmlElement> documentInLv2State (const juce::String& turtle);
+
+// The plug-in's own saved document inside a VST3 state as the framework's host saves it: the
+// component's state, encoded, in the host's own document. Null when there is none.
+std::unique_ptr<juce::XmlElement> documentInVst3State (const juce::MemoryBlock& saved);
 
 // A parameter's value in the plug-in's saved document; a test failure (and NaN) if it has none.
 float documentValue (const juce::XmlElement& document, const juce::String& id);

@@ -1,5 +1,6 @@
 // Loads the built VST3 and LV2 plug-ins through the framework's own hosting, as a DAW does, and checks
 // what a user of each format sees and hears. Nothing of the plug-in's code is linked in here.
+#include "FactoryPresetViews.h"
 #include "HostSupport.h"
 
 #include <gtest/gtest.h>
@@ -678,66 +679,12 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::ValuesIn (kFormats),
 
 //==============================================================================
 #if JUCE_PLUGINHOST_LV2
-// The factory presets as an LV2 host offers them: its program list. Written out here from the preset
-// table the product documents, so that the bundle is checked against it rather than against itself.
-struct FactoryPresetView
-{
-    const char* name;
-    float mode; // 0 Tape, 1 Vinyl
-    float drift, speed, flutter, width, mix;
-};
-
-constexpr FactoryPresetView kFactoryPresets[] = {
-    { "Default Vinyl", 1.0f, 30.0f, 0.55f, 15.0f, 15.0f, 100.0f },
-    { "Gentle Tape", 0.0f, 16.0f, 0.28f, 4.0f, 10.0f, 100.0f },
-    { "Slow Deep", 0.0f, 70.0f, 0.12f, 15.0f, 60.0f, 100.0f },
-    { "Fast Vinyl", 1.0f, 25.0f, 2.0f, 30.0f, 30.0f, 100.0f },
-    { "Broken Transmission", 1.0f, 85.0f, 1.2f, 70.0f, 65.0f, 100.0f },
-};
-
-// The number a host shows for a parameter; the mode by its named values, as LV2 hosts name them.
-float shownValue (const juce::AudioProcessorParameter& parameter)
-{
-    const auto text = parameter.getCurrentValueAsText();
-    if (text == "Tape")
-        return 0.0f;
-    if (text == "Vinyl")
-        return 1.0f;
-    return text.getFloatValue();
-}
-
-// A recalled preset still counts as unedited within these (its values pass through the parameters'
-// normalised ranges and their snapping).
-constexpr float kPercentTolerance = 0.05f;
-constexpr float kRateToleranceHz = 0.005f;
-
-struct ExpectedValue
-{
-    const char* name; // as the host shows the parameter, and its ID in the saved document
-    const char* id;
-    float FactoryPresetView::*value;
-    float tolerance;
-};
-
-constexpr ExpectedValue kPresetValues[] = {
-    { "Mode", "driftMode", &FactoryPresetView::mode, 0.0f },
-    { "Drift", "driftAmount", &FactoryPresetView::drift, kPercentTolerance },
-    { "Speed", "driftRateHz", &FactoryPresetView::speed, kRateToleranceHz },
-    { "Flutter", "driftFlutter", &FactoryPresetView::flutter, kPercentTolerance },
-    { "Width", "driftStereo", &FactoryPresetView::width, kPercentTolerance },
-    { "Mix", "driftMix", &FactoryPresetView::mix, kPercentTolerance },
-};
-
-// The saved document holds the preset's index (the editor's strip shows its name, unmarked, when
-// the values match) and every one of its values.
-void expectDocumentOfPreset (const juce::XmlElement* document, int index)
-{
-    ASSERT_NE (document, nullptr) << "no document of the plug-in in the saved state";
-    EXPECT_EQ (document->getIntAttribute ("presetIndex", -2), index);
-    const auto& preset = kFactoryPresets[index];
-    for (const auto& v : kPresetValues)
-        EXPECT_NEAR (documentValue (*document, v.id), preset.*v.value, v.tolerance) << v.name;
-}
+using HostSupport::expectDocumentOfPreset;
+using HostSupport::ExpectedValue;
+using HostSupport::kFactoryPresets;
+using HostSupport::kPercentTolerance;
+using HostSupport::kPresetValues;
+using HostSupport::shownValue;
 
 // The plug-in's own Bypass parameter: LV2 hosts also list their "enabled" port under that name.
 juce::AudioProcessorParameter& pluginBypass (juce::AudioPluginInstance& instance)

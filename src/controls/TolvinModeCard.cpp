@@ -120,6 +120,16 @@ void TolvinModeCard::ModeButton::focusGained (FocusChangeType cause)
     repaint();
 }
 
+bool TolvinModeCard::ModeButton::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
+    {
+        triggerClick();
+        return true;
+    }
+    return juce::Button::keyPressed (key);
+}
+
 void TolvinModeCard::ModeButton::focusLost (FocusChangeType)
 {
     showFocusRing = false;
@@ -265,8 +275,8 @@ TolvinModeCard::TolvinModeCard (juce::AudioProcessorValueTreeState& apvtsToUse,
         auto* button = buttons.add (std::make_unique<ModeButton> (title.toUpperCase(), info.accent));
         button->setTooltip (Tolvin::textOf (choice.tooltip));
         button->setDescription (Tolvin::textOf (choice.tooltip));
-        button->onClick = [this, value = static_cast<float> (info.mode)]
-        { modeSlider.setValue (value, juce::sendNotificationSync); };
+        // A click, Return or Space, and a screen reader's press all arrive here.
+        button->onClick = [this, i] { select (i); };
         addAndMakeVisible (button);
         button->setTitle (title);
         button->setToggleable (true);
@@ -292,14 +302,21 @@ bool TolvinModeCard::keyPressed (const juce::KeyPress& key)
     if (target < 0)
         return false;
 
-    const auto value = static_cast<double> (kButtons[target].mode);
-    if (modeSlider.getValue() != value)
-    {
-        const juce::Slider::ScopedDragNotification gesture (modeSlider);
-        modeSlider.setValue (value, juce::sendNotificationSync);
-    }
+    select (target);
     buttons[target]->grabKeyboardFocus();
     return true;
+}
+
+void TolvinModeCard::select (int index)
+{
+    // One gesture per change, as hosts record undo steps and automation touches by gestures; the
+    // mode already selected sends nothing.
+    const auto value = static_cast<double> (kButtons[index].mode);
+    if (modeSlider.getValue() == value)
+        return;
+
+    const juce::Slider::ScopedDragNotification gesture (modeSlider);
+    modeSlider.setValue (value, juce::sendNotificationSync);
 }
 
 int TolvinModeCard::readSelectedIndex() const

@@ -18,6 +18,8 @@ public:
 
         void focusGained (FocusChangeType cause) override;
         void focusLost (FocusChangeType cause) override;
+        // Space presses it as Return does.
+        bool keyPressed (const juce::KeyPress&) override;
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
                           bool shouldDrawButtonAsDown) override;
 
@@ -66,6 +68,8 @@ public:
 
 private:
     int readSelectedIndex() const;
+    // Every change of mode from the card, whatever the input: button `index`'s mode as one gesture.
+    void select (int index);
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::String parameterID;

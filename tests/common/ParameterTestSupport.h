@@ -28,4 +28,28 @@ inline float valueOf (TheTolvinAudioProcessor& p, const juce::String& id)
 {
     return valueOf (p.apvts, id);
 }
+
+// Gestures and values as a host's parameter listener sees them.
+struct GestureLog final : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureLog (juce::RangedAudioParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
+    ~GestureLog() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { events += "v"; }
+    void parameterGestureChanged (int, bool starting) override { events += starting ? "[" : "]"; }
+
+    // "[v]" or "[vv…]": one gesture around the change.
+    bool isOneGesture() const
+    {
+        return events.startsWith ("[v") && events.endsWith ("]") &&
+               events.retainCharacters ("[").length() == 1;
+    }
+
+    juce::RangedAudioParameter& parameter;
+    juce::String events;
+};
 }

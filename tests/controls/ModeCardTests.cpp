@@ -5,6 +5,7 @@
 #include "controls/TolvinModeCard.h"
 #include "processor/PluginProcessor.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace TolvinTest;
@@ -127,6 +128,62 @@ TEST (ModeCard, ClickWritesTheParameterAndTheToggleFollowsOnTheNextTick)
 
     t.tick();
     t.expectLit (kTape);
+}
+
+// Hosts record undo steps and automation touches by gestures: every way of pressing a mode button is
+// one gesture around one value, and a press on the button already lit tells the host nothing.
+TEST (ModeCard, EveryPressOfAModeButtonIsOneHostGesture)
+{
+    struct Input
+    {
+        const char* name;
+        std::function<void (HeadlessWindow&, ModeButton&)> press;
+    };
+    const auto key = [] (int code)
+    {
+        return [code] (HeadlessWindow& window, ModeButton& button)
+        {
+            button.grabKeyboardFocus();
+            window.pressKey (juce::KeyPress (code));
+        };
+    };
+    const Input inputs[] = {
+        { "click", [] (HeadlessWindow& window, ModeButton& button) { window.clickOn (button); } },
+        { "Return", key (juce::KeyPress::returnKey) },
+        { "Space", key (juce::KeyPress::spaceKey) },
+        { "screen reader's press", [] (HeadlessWindow&, ModeButton& button)
+          { button.getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press); } },
+    };
+    const struct
+    {
+        int button;
+        float mode, other;
+    } targets[] = { { kVinyl, (float) Tolvin::ModeIndex::vinyl, (float) Tolvin::ModeIndex::tape },
+                    { kTape, (float) Tolvin::ModeIndex::tape, (float) Tolvin::ModeIndex::vinyl } };
+
+    ModeCardUnderTest t;
+    HeadlessWindow window (t.card);
+    auto& parameter = *t.processor.apvts.getParameter (Tolvin::ParamIDs::driftMode);
+    for (const auto& input : inputs)
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (std::string (input.name) + " on button " + std::to_string (target.button));
+            setParameter (t.processor.apvts, Tolvin::ParamIDs::driftMode, target.other);
+            t.tick();
+            {
+                GestureLog log (parameter);
+                input.press (window, t.button (target.button));
+                runPendingMessages();
+                EXPECT_EQ (log.events, "[v]");
+                EXPECT_FLOAT_EQ (t.mode(), target.mode);
+            }
+            t.tick();
+            GestureLog again (parameter);
+            input.press (window, t.button (target.button));
+            runPendingMessages();
+            EXPECT_EQ (again.events, "") << "the lit button";
+            EXPECT_FLOAT_EQ (t.mode(), target.mode);
+        }
 }
 
 TEST (ModeCard, LevelsCrossFadeAndSettleOnTheTwentyFifthTick)

@@ -15,34 +15,11 @@ namespace
 {
 using Editor = TheTolvinAudioProcessorEditor;
 using Key = juce::KeyPress;
+using TolvinTest::GestureLog;
 
 constexpr int kReadoutTicks = TolvinTest::kHoldTicks + TolvinTest::kFadeTicks + 1; // the read-out is gone
 constexpr double kFine = 0.01; // shares of a knob's travel per key
 constexpr double kCoarse = 0.1;
-
-// Gestures and values as a host's parameter listener sees them.
-struct GestureLog final : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureLog (juce::RangedAudioParameter& p)
-        : parameter (p)
-    {
-        parameter.addListener (this);
-    }
-    ~GestureLog() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { events += "v"; }
-    void parameterGestureChanged (int, bool starting) override { events += starting ? "[" : "]"; }
-
-    // "[v]" or "[vv…]": one gesture around the change.
-    bool isOneGesture() const
-    {
-        return events.startsWith ("[v") && events.endsWith ("]") &&
-               events.retainCharacters ("[").length() == 1;
-    }
-
-    juce::RangedAudioParameter& parameter;
-    juce::String events;
-};
 
 struct KeyboardFixture : ::testing::Test
 {

@@ -132,6 +132,7 @@ if (TARGET TheTolvin_LV2)
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "processor/Lv2ControlPorts.h"
@@ -154,6 +155,41 @@ public:
     ::Tolvin::Lv2ControlPorts& getControlPorts() noexcept { return controlPorts; }
 
 private:
+]==]
+        # On Linux the processor's timers (its parameter tree's among them) run on the wrapper's own
+        # message thread, while the host frees an instance on a thread of its own: a timer callback
+        # could still be running while the processor was destroyed under it (heap faults, seen under
+        # qemu on aarch64). The message thread is held from the destructor's body until the processor
+        # and everything made from it are gone; only while that thread runs, so the wait is always
+        # for a thread that is there and dispatching.
+        FIX "LV2 wrapper: an instance goes only while its message thread runs none of its timers"
+            [==[   #if JUCE_LINUX || JUCE_BSD
+    SharedResourcePointer<MessageThread> messageThread;
+   #endif
+
+    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();
+]==]
+            [==[   #if JUCE_LINUX || JUCE_BSD
+    SharedResourcePointer<MessageThread> messageThread;
+   #endif
+    std::optional<MessageManagerLock> teardownLock; // released after every member below is gone
+
+    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();
+]==]
+        FIX "LV2 wrapper: the destructor holds the message thread"
+            [==[        prepare (sampleRate, (int) maxBlockSize);
+    }
+]==]
+            [==[        prepare (sampleRate, (int) maxBlockSize);
+    }
+
+    ~LV2PluginInstance() override
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        if (messageThread->isRunning())
+            teardownLock.emplace();
+       #endif
+    }
 ]==]
         FIX "LV2 wrapper: the host connects the control ports"
             [==[        ports.connect ((int) port, data);

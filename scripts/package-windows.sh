@@ -44,14 +44,16 @@ PRESETS_FOLDER="VST3 Presets/$TOLVIN_COMPANY_NAME/$PRODUCT"
 mkdir -p "$STAGE/$PRESETS_FOLDER"
 cp "$TOLVIN_VST3_PRESETS"/*.vstpreset "$STAGE/$PRESETS_FOLDER/"
 # The installer installs and removes them by name, so nothing else in their folder is ever touched.
-PRESETS_NSH="$OUT/.presets.nsh"
+PRESETS_NSH=$(mktemp)
+trap 'rm -f "$PRESETS_NSH"' EXIT
 {
-    echo "!macro InstallPresets"
-    for preset in "$STAGE/$PRESETS_FOLDER"/*.vstpreset; do echo "    File \"$preset\""; done
-    echo "!macroend"
-    echo "!macro RemovePresets folder"
-    for preset in "$STAGE/$PRESETS_FOLDER"/*.vstpreset; do echo "    Delete \"\${folder}\\$(basename "$preset")\""; done
-    echo "!macroend"
+    printf '%s\n' '!macro InstallPresets'
+    for preset in "$STAGE/$PRESETS_FOLDER"/*.vstpreset; do printf '    File "%s"\n' "$preset"; done
+    printf '%s\n' '!macroend' '!macro RemovePresets folder'
+    for preset in "$STAGE/$PRESETS_FOLDER"/*.vstpreset; do
+        printf '    Delete "${folder}\\%s"\n' "$(basename "$preset")"
+    done
+    printf '%s\n' '!macroend'
 } >"$PRESETS_NSH"
 
 # Licences of what the binaries hold: the product and the framework (GPL-3), the image libraries,
@@ -110,6 +112,5 @@ fi
 INSTALLER="$OUT/$NAME Setup.exe"
 makensis -V2 -WX -NOCD -DSETTINGS="$TREE/installer-settings.nsh" -DPRESETS="$PRESETS_NSH" -DVERSION="$VERSION" \
     -DSTAGE="$STAGE" -DOUTPUT_FOLDER="$OUT" "$ROOT/packaging/windows/installer.nsi"
-rm -f "$PRESETS_NSH"
 [ -f "$INSTALLER" ] || { echo "package-windows: makensis wrote no $INSTALLER" >&2; exit 1; }
 echo "package-windows: $INSTALLER ($(du -h "$INSTALLER" | cut -f1))"

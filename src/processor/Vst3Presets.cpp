@@ -6,7 +6,8 @@
 #include <array>
 
 // The class ID below is the component's only while the wrapper does not stand in for a VST2 plug-in.
-#if JUCE_VST3_CAN_REPLACE_VST2
+// (The wrapper takes an undefined setting as on.)
+#if !defined(JUCE_VST3_CAN_REPLACE_VST2) || JUCE_VST3_CAN_REPLACE_VST2
 #error "A VST3 that replaces a VST2 plug-in has another component class ID: derive it here"
 #endif
 

@@ -4,6 +4,8 @@
 
 #include "HostSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace HostSupport
@@ -58,6 +60,18 @@ inline constexpr ExpectedValue kPresetValues[] = {
     { "Width", "driftStereo", &FactoryPresetView::width, kPercentTolerance },
     { "Mix", "driftMix", &FactoryPresetView::mix, kPercentTolerance },
 };
+
+// Whether the host shows every value of factory preset `index` on the instance's parameters.
+inline bool showsPreset (juce::AudioPluginInstance& instance, int index)
+{
+    const auto& preset = kFactoryPresets[index];
+    return std::all_of (std::begin (kPresetValues), std::end (kPresetValues),
+                        [&] (const ExpectedValue& v)
+                        {
+                            const auto shown = shownValue (parameterNamed (instance, v.name));
+                            return std::abs (shown - preset.*v.value) <= v.tolerance;
+                        });
+}
 
 // The saved document holds the preset's index (the editor's strip shows its name, unmarked, when
 // the values match) and every one of its values.

@@ -680,11 +680,9 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::ValuesIn (kFormats),
 //==============================================================================
 #if JUCE_PLUGINHOST_LV2
 using HostSupport::expectDocumentOfPreset;
-using HostSupport::ExpectedValue;
 using HostSupport::kFactoryPresets;
 using HostSupport::kPercentTolerance;
-using HostSupport::kPresetValues;
-using HostSupport::shownValue;
+using HostSupport::showsPreset;
 
 // The plug-in's own Bypass parameter: LV2 hosts also list their "enabled" port under that name.
 juce::AudioProcessorParameter& pluginBypass (juce::AudioPluginInstance& instance)
@@ -825,15 +823,7 @@ TEST_F (HostedLv2Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
             const auto program = programNamed (*instance, preset.name);
             ASSERT_GE (program, 0);
             instance->setCurrentProgram (program);
-            const auto arrived = [&]
-            {
-                return std::all_of (std::begin (kPresetValues), std::end (kPresetValues),
-                                    [&] (const ExpectedValue& v)
-                                    {
-                                        const auto shown = shownValue (parameterNamed (*instance, v.name));
-                                        return std::abs (shown - preset.*v.value) <= v.tolerance;
-                                    });
-            };
+            const auto arrived = [&] { return showsPreset (*instance, index); };
             waitUntil (
                 [&]
                 {

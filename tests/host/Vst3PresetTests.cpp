@@ -17,7 +17,7 @@ namespace
 using HostSupport::documentInVst3State;
 using HostSupport::documentValue;
 using HostSupport::kFactoryPresets;
-using HostSupport::kPresetValues;
+using HostSupport::showsPreset;
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
@@ -138,18 +138,6 @@ protected:
             instance->releaseResources();
     }
 
-    bool showsPreset (int index)
-    {
-        const auto& preset = kFactoryPresets[index];
-        return std::all_of (std::begin (kPresetValues), std::end (kPresetValues),
-                            [&] (const HostSupport::ExpectedValue& v)
-                            {
-                                const auto shown =
-                                    HostSupport::shownValue (HostSupport::parameterNamed (*instance, v.name));
-                                return std::abs (shown - preset.*v.value) <= v.tolerance;
-                            });
-    }
-
     std::unique_ptr<juce::XmlElement> savedDocument()
     {
         juce::MemoryBlock saved;
@@ -210,10 +198,10 @@ TEST_F (HostedVst3Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
                 [&]
                 {
                     runBlock (*instance);
-                    return showsPreset (index);
+                    return showsPreset (*instance, index);
                 });
 
-            EXPECT_TRUE (showsPreset (index)) << "the preset's values never reached the host";
+            EXPECT_TRUE (showsPreset (*instance, index)) << "the preset's values never reached the host";
             EXPECT_EQ (bypass.getValue() >= 0.5f, bypassed);
             const auto document = savedDocument();
             HostSupport::expectDocumentOfPreset (document.get(), index);
@@ -264,7 +252,7 @@ TEST_F (HostedVst3Presets, DamagedFilesAreRefusedAndChangeNothing)
         [&]
         {
             runBlock (*instance);
-            return showsPreset (kStartingPreset);
+            return showsPreset (*instance, kStartingPreset);
         });
     HostSupport::setThroughHost (HostSupport::parameterNamed (*instance, "Drift"), 0.123f);
     runBlock (*instance);

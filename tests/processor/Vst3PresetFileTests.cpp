@@ -65,6 +65,11 @@ Container readContainer (const juce::MemoryBlock& bytes)
 
 juce::MemoryBlock chunk (const juce::MemoryBlock& bytes, const Container::Entry& entry)
 {
+    if (entry.offset < 0 || entry.size < 0 || entry.offset + entry.size > (juce::int64) bytes.getSize())
+    {
+        ADD_FAILURE() << "the chunk lies outside the file";
+        return {};
+    }
     return { static_cast<const char*> (bytes.getData()) + entry.offset, static_cast<size_t> (entry.size) };
 }
 }
@@ -140,7 +145,7 @@ TEST (Vst3PresetFile, OnlyFactoryPresetsHaveFiles)
 }
 
 // The files the build wrote are exactly what the code writes now, named after the presets, and
-// nothing else is in their folder; writing twice gives the same bytes.
+// nothing else is in their folder: another process (the build's tool) wrote the same bytes.
 TEST (Vst3PresetFile, TheBuildWroteEachPresetsBytes)
 {
     const juce::File folder (TOLVIN_VST3_PRESETS_DIR);
@@ -157,7 +162,6 @@ TEST (Vst3PresetFile, TheBuildWroteEachPresetsBytes)
         juce::MemoryBlock built;
         ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (built));
         EXPECT_EQ (built, Vst3Presets::presetFile (index));
-        EXPECT_EQ (Vst3Presets::presetFile (index), Vst3Presets::presetFile (index));
     }
 
     juce::StringArray found;

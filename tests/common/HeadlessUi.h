@@ -7,8 +7,10 @@
 
 #include "style/PellithLookAndFeel.h"
 
+#include <atomic>
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
 
 namespace juce
 {
@@ -296,6 +298,19 @@ inline juce::Component* clickButtonAt (juce::Component& root, juce::Point<int> p
 
 // ---------------------------------------------------------------------------------------------
 // The message loop
+
+// Runs the message loop until every message posted so far has been delivered: a marker posted after
+// them arrives (the queue keeps its order), or a few seconds have passed.
+inline void deliverPostedMessages()
+{
+    constexpr juce::uint32 kLongestWaitMs = 5000;
+    const auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
+    const auto end = juce::Time::getMillisecondCounter() + kLongestWaitMs;
+    while (!arrived->load() && juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
 
 // Runs the messages posted so far (and any they post) for about the given time.
 inline void runPendingMessages (int milliseconds = 30)

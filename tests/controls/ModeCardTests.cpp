@@ -173,14 +173,14 @@ TEST (ModeCard, EveryPressOfAModeButtonIsOneHostGesture)
             {
                 GestureLog log (parameter);
                 input.press (window, t.button (target.button));
-                runPendingMessages();
+                deliverPostedMessages(); // a key's or a screen reader's press arrives as a posted click
                 EXPECT_EQ (log.events, "[v]");
                 EXPECT_FLOAT_EQ (t.mode(), target.mode);
             }
             t.tick();
             GestureLog again (parameter);
             input.press (window, t.button (target.button));
-            runPendingMessages();
+            deliverPostedMessages();
             EXPECT_EQ (again.events, "") << "the lit button";
             EXPECT_FLOAT_EQ (t.mode(), target.mode);
         }

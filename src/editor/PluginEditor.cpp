@@ -310,11 +310,11 @@ void TheTolvinAudioProcessorEditor::Faceplate::updateUpdateCheck()
 
         // Every editor of the product calls this; the service runs its one check only once.
         updateCheckStarted = true;
-        OrvaneUpdate::serviceFor (currentUpdateConfig()).startCheck();
+        updateServices->serviceFor (currentUpdateConfig()).startCheck();
     }
 
     // Polled in the same call as the start, so an outcome found by an earlier editor shows at once.
-    auto& service = OrvaneUpdate::serviceFor (currentUpdateConfig());
+    auto& service = updateServices->serviceFor (currentUpdateConfig());
     if (service.getState() != OrvaneUpdate::CheckState::updateAvailable)
         return;
 

@@ -92,7 +92,8 @@ public:
         juce::TextButton updateBadge; // hidden until a newer version is known
         bool updateCheckStarted = false;
         bool updateBadgeShown = false;
-        int updateTickCount = 0; // ticks before the check starts
+        int updateTickCount = 0;                     // ticks before the check starts
+        OrvaneUpdate::SharedServices updateServices; // the processor holds them too
 
         TheTolvinAudioProcessor& processor;
 

@@ -7,6 +7,7 @@
 #include "processor/HostBypassRelay.h"
 #include "processor/Parameters.h"
 #include "processor/TimelineFollower.h"
+#include "update/OrvaneUpdateService.h"
 
 #include <array>
 #include <atomic>
@@ -93,6 +94,10 @@ private:
     std::array<std::atomic<float>*, Tolvin::kNumParameters> rawValues{}; // in host order
     juce::RangedAudioParameter* bypassParameter = nullptr;
     const std::unique_ptr<Tolvin::HostBypassRelay> lv2HostBypass; // what the LV2 wrapper gets as bypass
+
+    // The update check lives while any instance does: its one outcome serves every editor to come,
+    // and the check ends with the last instance, not in the process's static teardown.
+    OrvaneUpdate::SharedServices updateServices;
 
 public:
     // -1 for none, 0 … 4 for a factory preset; written by recall and restore, read by the editor.

@@ -1,14 +1,13 @@
 #include "OrvaneUpdateService.h"
 
-#include <map>
-#include <memory>
+#if JUCE_WINDOWS
+#include <windows.h>
+#endif
 
 namespace OrvaneUpdate
 {
 namespace
 {
-    constexpr int kStopTimeoutMs = 2000; // a check still running after this has missed its exit checks
-
     constexpr const char* kThreadNamePrefix = "OrvaneUpdateCheck:";
 
 #if TOLVIN_UPDATE_CHECK
@@ -19,15 +18,42 @@ namespace
     }
 #endif
 
-    struct Registry
+    // Whether the system has already ended every other thread of the process: on Windows, a DLL's
+    // static teardown at process exit runs after that, and a thread ended so never clears the
+    // framework's record of it, which would make any wait for it last its whole limit.
+    bool processThreadsHaveEnded()
     {
+#if JUCE_WINDOWS
+        using ShutdownInProgress = unsigned char (__stdcall*)();
+        if (auto* ntdll = ::GetModuleHandleW (L"ntdll.dll"))
+            if (const auto inProgress = reinterpret_cast<ShutdownInProgress> (
+                    reinterpret_cast<void*> (::GetProcAddress (ntdll, "RtlDllShutdownInProgress"))))
+                return inProgress() != 0;
+#endif
+        return false;
+    }
+
+    // Every service alive, for a process that ends with plug-in instances its host never deleted:
+    // their checks are stopped in static teardown, within the same limit, while their threads can
+    // still run; where the system has ended them already, nothing is waited for.
+    struct LiveServices
+    {
+        ~LiveServices()
+        {
+            if (processThreadsHaveEnded())
+                return;
+            const juce::ScopedLock sl (lock);
+            for (auto* service : services)
+                service->stop (Services::kStopTimeoutMs);
+        }
+
         juce::CriticalSection lock;
-        std::map<juce::String, std::unique_ptr<Service>> services;
+        juce::Array<Service*> services;
     };
 
-    Registry& registry()
+    LiveServices& liveServices()
     {
-        static Registry instance;
+        static LiveServices instance;
         return instance;
     }
 }
@@ -36,21 +62,28 @@ Service::Service (const ProductConfig& c)
     : juce::Thread (juce::String (kThreadNamePrefix) + c.productId)
     , config (c)
 {
+    auto& live = liveServices();
+    const juce::ScopedLock sl (live.lock);
+    live.services.add (this);
 }
 
 Service::~Service()
 {
+    const auto stopped = stop (Services::kStopTimeoutMs);
+    jassertquiet (stopped); // the transport stopped looking at threadShouldExit
+    auto& live = liveServices();
+    const juce::ScopedLock sl (live.lock);
+    live.services.removeFirstMatchingValue (this);
+}
+
+bool Service::stop (int timeoutMs)
+{
     // The thread is never ended by force: inside a host that can leave the heap or the loader lock
-    // held, and the host fails later, far from here. The wait is cut short instead, and the thread
-    // ends on its own within one poll of the transport.
+    // held, and the host fails later, far from here. The transport looks at threadShouldExit at
+    // least once per poll, so a working check ends well within the limit.
     signalThreadShouldExit();
     fetcher.cancel();
-
-    if (!waitForThreadToExit (kStopTimeoutMs))
-    {
-        jassertfalse; // the transport stopped looking at threadShouldExit
-        waitForThreadToExit (-1);
-    }
+    return waitForThreadToExit (timeoutMs);
 }
 
 void Service::startCheck()
@@ -101,12 +134,20 @@ void Service::run()
 #endif
 }
 
-Service& serviceFor (const ProductConfig& config)
+Services::~Services()
 {
-    auto& r = registry();
-    const juce::ScopedLock sl (r.lock);
+    for (auto& entry : services)
+        if (!entry.second->stop (kStopTimeoutMs))
+        {
+            jassertfalse;           // the transport stopped looking at threadShouldExit
+            entry.second.release(); // left to its thread, which ends on its own within one poll
+        }
+}
 
-    auto& slot = r.services[config.productId];
+Service& Services::serviceFor (const ProductConfig& config)
+{
+    const juce::ScopedLock sl (lock);
+    auto& slot = services[config.productId];
 
     if (slot == nullptr)
         slot = std::make_unique<Service> (config);

@@ -443,16 +443,16 @@ namespace
             std::cout << "[ lifecycle ] " << kInstanceCycles << " instances per format without editors in "
                       << juce::roundToInt (instancesMs) << " ms" << std::endl;
 
-            // This host unloads an LV2 library with its last instance, so every LV2 instance starts
-            // afresh, with an update check of its own that is stopped while it waits. The VST3
-            // module stays loaded: one check for the process, shared by every later editor. VST3
-            // comes last and short, so that its check still waits when the host quits.
+            // The update check lives while an instance of the plug-in does: each instance here is the
+            // only one, so each starts a check of its own, stopped while it waits when the instance
+            // goes (whether the host unloads the library with it, as for the LV2, or keeps it loaded,
+            // as for the VST3).
             const struct
             {
                 HostedFormat& hosted;
                 int openings;
                 bool checkPerOpening;
-            } editorPhases[] = { { lv2, 3, true }, { vst3, 2, false } };
+            } editorPhases[] = { { lv2, 3, true }, { vst3, 2, true } };
 
             for (const auto& phase : editorPhases)
             {
@@ -480,6 +480,15 @@ namespace
                           << " instances with editors in " << juce::roundToInt (phaseMs) << " ms"
                           << std::endl;
             }
+
+            // Then the host quits with an instance it never deletes, whose check still waits.
+            auto kept = createInstance (vst3);
+            ASSERT_NE (kept, nullptr);
+            EXPECT_EQ (
+                openEditorAwaitingACheck (*kept, kUpdateCheckBuilt ? kCheckStartLimitMs : kEditorOpenMs),
+                kUpdateCheckBuilt)
+                << "no update request reached the proxy";
+            kept.release(); // NOLINT: left for the process's end, as such a host leaves it
 
             std::cout << kScenarioDone << std::endl;
         }

@@ -57,6 +57,12 @@ Reply documentReply (const juce::String& productId, const std::string& latestSta
     return r;
 }
 
+// The service of `config` among the services that an instance, or the test, holds meanwhile.
+OrvaneUpdate::Service& heldService (const ProductConfig& config)
+{
+    return OrvaneUpdate::SharedServices()->serviceFor (config);
+}
+
 // An open editor whose faceplate checks with `config` and records the addresses it would open.
 struct OpenEditor
 {
@@ -122,7 +128,7 @@ bool isFinal (CheckState s)
 
 CheckState waitForOutcome (const ProductConfig& config)
 {
-    const auto& service = OrvaneUpdate::serviceFor (config);
+    const auto& service = heldService (config);
     const auto start = Clock::now();
     while (!isFinal (service.getState()) && msSince (start) < kOutcomeTimeoutMs)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -133,7 +139,7 @@ CheckState waitForOutcome (const ProductConfig& config)
 // shows before. Returns the ticks made while the check was still running.
 int tickUntilShown (OpenEditor& e, const ProductConfig& config)
 {
-    const auto& service = OrvaneUpdate::serviceFor (config);
+    const auto& service = heldService (config);
     const auto start = Clock::now();
     int ticksWhileChecking = 0;
 
@@ -179,15 +185,17 @@ TEST (UpdateBadge, StaysHiddenFor44TicksWhateverTheServiceHolds)
         const auto id = freshProductId();
         LocalHttpServer server (replyFor (c.answer, id, c.latestStable));
         const auto config = configFor (id, server.url());
+        // As a host's other instance, whose editor checked earlier, holds them.
+        const OrvaneUpdate::SharedServices otherInstance;
 
         if (c.checkedBeforeOpening)
         {
-            OrvaneUpdate::serviceFor (config).startCheck();
+            heldService (config).startCheck();
             ASSERT_TRUE (server.waitForRequests (1, kOutcomeTimeoutMs));
             if (isFinal (c.stateOnOpening))
                 waitForOutcome (config);
         }
-        ASSERT_EQ (OrvaneUpdate::serviceFor (config).getState(), c.stateOnOpening);
+        ASSERT_EQ (heldService (config).getState(), c.stateOnOpening);
         const auto requestsOnOpening = server.requestCount();
 
         OpenEditor e (config);
@@ -271,12 +279,13 @@ TEST (UpdateBadge, ALaterEditorShowsItOnItsOwn45thTickWithoutANewRequest)
     const auto id = freshProductId();
     LocalHttpServer server (documentReply (id, "2.0.0"));
     const auto config = configFor (id, server.url());
+    const TheTolvinAudioProcessor anotherInstance; // of the same host, which keeps the services
 
     {
         OpenEditor first (config);
         first.tick (kStartTick);
         tickUntilShown (first, config);
-    } // closing the editor leaves the service and its outcome in place
+    } // closing the editor and its instance leaves the service and its outcome in place
 
     OpenEditor second (config);
     second.tick (kStartTick - 1);
@@ -319,7 +328,7 @@ TEST (UpdateBadge, BuiltWithoutTheCheckNeverShowsAndNeverConnects)
 
     OpenEditor e (config);
     e.tick (kStartTick);
-    EXPECT_EQ (OrvaneUpdate::serviceFor (config).getState(), CheckState::unavailable); // at once
+    EXPECT_EQ (heldService (config).getState(), CheckState::unavailable); // at once
     e.tick (kTicksAfterOutcome);
 
     EXPECT_FALSE (e.badge.isVisible());

@@ -482,7 +482,9 @@ constexpr int kNoStallExit = 4;
     std::atexit ([] { std::_Exit (msSince (exitStarted) < kStopBudgetMs ? 0 : kSlowTeardownExit); });
 
     const auto* stalled = new StalledServer (stage); // never deleted: it holds the check until the end
-    auto& service = serviceFor (configFor (stalled->url(), kRunningVersion, "registry-at-exit"));
+    // Held and never let go, as by a host that quits without deleting its plug-in instances.
+    const auto* holder = new SharedServices();
+    auto& service = (*holder)->serviceFor (configFor (stalled->url(), kRunningVersion, "registry-at-exit"));
     service.startCheck();
 
     if (!stalled->holdsACheck (kOutcomeTimeoutMs) || service.getState() != CheckState::checking)
@@ -515,6 +517,37 @@ TEST (UpdateService, DestructionEndsAWaitingCheckPromptly)
     }
 }
 
+// Every plug-in instance holds the services: a check goes on while any instance lives, ends promptly
+// with the last one (its thread gone, not left waiting on the network), and a later instance starts
+// afresh.
+TEST (UpdateRegistry, TheLastHolderGoingEndsAWaitingCheckPromptly)
+{
+    for (const auto& c : kStalls)
+    {
+        SCOPED_TRACE (c.what);
+        StalledServer stalled (c.stage);
+        const auto config = configFor (stalled.url(), kRunningVersion, "registry-holders");
+        auto first = std::make_unique<SharedServices>();
+        auto second = std::make_unique<SharedServices>();
+        (*first)->serviceFor (config).startCheck();
+        ASSERT_TRUE (stalled.holdsACheck (kOutcomeTimeoutMs));
+
+        first.reset();
+        EXPECT_EQ ((*second)->serviceFor (config).getState(), CheckState::checking);
+        EXPECT_TRUE ((*second)->serviceFor (config).isThreadRunning());
+
+        const auto start = Clock::now();
+        second.reset();
+        const auto tookMs = msSince (start);
+        EXPECT_LT (tookMs, kStopBudgetMs);
+        EXPECT_TRUE (stalled.sawTheCheckLeave (kLeaveBudgetMs));
+
+        const SharedServices later;
+        EXPECT_EQ (later->serviceFor (config).getState(), CheckState::idle);
+        std::printf ("stalled check ended with its last holder: %s: %d ms\n", c.what, tookMs);
+    }
+}
+
 TEST (UpdateRegistry, ProcessExitEndsAWaitingCheckPromptly)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -529,9 +562,11 @@ TEST (UpdateRegistry, ProcessExitEndsAWaitingCheckPromptly)
 //==============================================================================
 TEST (UpdateRegistry, RequestersOfOneProductShareOneServiceAndOneRequest)
 {
-    // The registry lives as long as the process: a fresh product for every run of this test.
-    static int run = 0;
+    static int run = 0; // a fresh product for every run of this test
     const auto id = "registry-shared-" + juce::String (++run);
+    const SharedServices services;
+    const auto serviceFor = [&services] (const ProductConfig& c) -> Service&
+    { return services->serviceFor (c); };
     LocalHttpServer server (replyWith (documentWith (id.toStdString(), R"("1.2.0")")));
     LocalHttpServer elsewhere (replyWith (documentWith (id.toStdString(), R"("7.0.0")")));
 
@@ -554,6 +589,9 @@ TEST (UpdateRegistry, RequestersOfOneProductShareOneServiceAndOneRequest)
 
 TEST (UpdateRegistry, KeepsProductsApart)
 {
+    const SharedServices services;
+    const auto serviceFor = [&services] (const ProductConfig& c) -> Service&
+    { return services->serviceFor (c); };
     auto& a = serviceFor (configFor ("http://127.0.0.1/a.json", kRunningVersion, "registry-a"));
     auto& b = serviceFor (configFor ("http://127.0.0.1/b.json", kRunningVersion, "registry-b"));
     auto& upper = serviceFor (configFor ("http://127.0.0.1/c.json", kRunningVersion, "REGISTRY-A"));

@@ -187,7 +187,7 @@ bool shootUpdateBadge (const juce::File& dir)
     tick (editor, TheTolvinAudioProcessorEditor::Faceplate::kUpdateStartTicks);
 
     // The check runs on its own thread; the next tick after it ends shows the badge.
-    const auto& service = OrvaneUpdate::serviceFor (config);
+    const auto& service = OrvaneUpdate::SharedServices()->serviceFor (config); // the processor holds them
     for (int waited = 0; service.getState() == OrvaneUpdate::CheckState::checking && waited < kUpdateWaitMs;
          waited += kUpdatePollMs)
         std::this_thread::sleep_for (std::chrono::milliseconds (kUpdatePollMs));

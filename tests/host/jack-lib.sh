@@ -28,7 +28,24 @@ jack_spawn()
     fi
 }
 
-jack_program() { (jack_spawn "$@"); }
+# A foreground program gets kJackProgramSeconds: under qemu a client now and then waits for good on
+# its connection to the server (seen with jack_lsp, the server and jalv running on), which would
+# hold the whole check. It is ended then and fails; the callers' loops ask again, and a single
+# call fails the check as any failed call does. The plug-in runs in jalv, whose own end the scripts
+# watch, so a fault of the plug-in's is never taken for this.
+readonly kJackProgramSeconds=15
+jack_program()
+{
+    local pid watchdog status=0
+    (jack_spawn "$@") <&0 &
+    pid=$!
+    (sleep "$kJackProgramSeconds" && kill -9 "$pid" 2>/dev/null) </dev/null >/dev/null 2>&1 &
+    watchdog=$!
+    wait "$pid" || status=$?
+    kill "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
+    return "$status"
+}
 
 if [ -n "${TOLVIN_JACK_ROOT:-}" ]; then
     # That machine's back ends, where its jackd looks for them.

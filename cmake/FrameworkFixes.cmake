@@ -160,8 +160,9 @@ private:
         # message thread, while the host frees an instance on a thread of its own: a timer callback
         # could still be running while the processor was destroyed under it (heap faults, seen under
         # qemu on aarch64). The message thread is held from the destructor's body until the processor
-        # and everything made from it are gone; only while that thread runs, so the wait is always
-        # for a thread that is there and dispatching.
+        # and everything made from it are gone; only while that thread runs, and asked for at most
+        # 2 s (a thread stopped meanwhile for a host-driven loop would never answer): a teardown
+        # that cannot have it goes on without it.
         FIX "LV2 wrapper: an instance goes only while its message thread runs none of its timers"
             [==[   #if JUCE_LINUX || JUCE_BSD
     SharedResourcePointer<MessageThread> messageThread;
@@ -172,6 +173,14 @@ private:
             [==[   #if JUCE_LINUX || JUCE_BSD
     SharedResourcePointer<MessageThread> messageThread;
    #endif
+    struct TeardownDeadline final : Thread // ends the wait for the message thread
+    {
+        static constexpr int limitMs = 2000;
+        TeardownDeadline() : Thread ("LV2 teardown deadline") {}
+        ~TeardownDeadline() override { stopThread (limitMs); }
+        void run() override { wait (limitMs); signalThreadShouldExit(); }
+    };
+    TeardownDeadline teardownDeadline;
     std::optional<MessageManagerLock> teardownLock; // released after every member below is gone
 
     std::unique_ptr<AudioProcessor> processor = createProcessorInstance();
@@ -187,7 +196,10 @@ private:
     {
        #if JUCE_LINUX || JUCE_BSD
         if (messageThread->isRunning())
-            teardownLock.emplace();
+        {
+            teardownDeadline.startThread();
+            teardownLock.emplace (&teardownDeadline);
+        }
        #endif
     }
 ]==]

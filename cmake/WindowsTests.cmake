@@ -27,6 +27,7 @@ tolvin_link_hosting (tolvin_host_tests)
 target_compile_definitions (tolvin_host_tests
     PRIVATE
         TOLVIN_COMPANY_NAME="${ORVANE_COMPANY_NAME}"
+        TOLVIN_UPDATE_CHECK=$<BOOL:${TOLVIN_UPDATE_CHECK}>
         TOLVIN_ALLOCATING_PROBE="$<TARGET_FILE:tolvin_allocating_probe>")
 target_link_libraries (tolvin_host_tests PRIVATE tolvin_allocation_guard psapi)
 tolvin_windows_test (windows.host host tolvin_host_tests "--gtest_filter=-*HostedEditor*")

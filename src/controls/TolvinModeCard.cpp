@@ -122,7 +122,7 @@ void TolvinModeCard::ModeButton::focusGained (FocusChangeType cause)
 
 bool TolvinModeCard::ModeButton::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
+    if (isEnabled() && key == juce::KeyPress (juce::KeyPress::spaceKey))
     {
         triggerClick();
         return true;
@@ -310,13 +310,15 @@ bool TolvinModeCard::keyPressed (const juce::KeyPress& key)
 void TolvinModeCard::select (int index)
 {
     // One gesture per change, as hosts record undo steps and automation touches by gestures; the
-    // mode already selected sends nothing.
-    const auto value = static_cast<double> (kButtons[index].mode);
-    if (modeSlider.getValue() == value)
+    // mode already selected sends nothing. The parameter itself decides and takes the value: the
+    // hidden slider follows a host's change only a moment later.
+    auto* parameter = apvts.getParameter (parameterID);
+    if (parameter == nullptr || readSelectedIndex() == index)
         return;
 
-    const juce::Slider::ScopedDragNotification gesture (modeSlider);
-    modeSlider.setValue (value, juce::sendNotificationSync);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (kButtons[index].mode)));
+    parameter->endChangeGesture();
 }
 
 int TolvinModeCard::readSelectedIndex() const

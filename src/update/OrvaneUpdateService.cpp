@@ -33,28 +33,40 @@ namespace
         return false;
     }
 
-    // Every service alive, for a process that ends with plug-in instances its host never deleted:
-    // their checks are stopped in static teardown, within the same limit, while their threads can
-    // still run; where the system has ended them already, nothing is waited for.
+    // Every service alive. Never destroyed, so that a service ending in static teardown, before or
+    // after the object below, still finds it.
     struct LiveServices
     {
-        ~LiveServices()
-        {
-            if (processThreadsHaveEnded())
-                return;
-            const juce::ScopedLock sl (lock);
-            for (auto* service : services)
-                service->stop (Services::kStopTimeoutMs);
-        }
-
         juce::CriticalSection lock;
         juce::Array<Service*> services;
     };
 
     LiveServices& liveServices()
     {
-        static LiveServices instance;
-        return instance;
+        static auto* instance = new LiveServices();
+        return *instance;
+    }
+
+    // For a process that ends with plug-in instances its host never deleted: their checks are
+    // stopped in static teardown, within the same limit, while their threads can still run; where
+    // the system has ended them already, nothing is waited for. Made with the first service, after
+    // the transport's library, so it runs before that library's own clean-up at exit.
+    struct StopChecksAtExit
+    {
+        ~StopChecksAtExit()
+        {
+            if (processThreadsHaveEnded())
+                return;
+            auto& live = liveServices();
+            const juce::ScopedLock sl (live.lock);
+            for (auto* service : live.services)
+                service->stop (Services::kStopTimeoutMs);
+        }
+    };
+
+    void stopChecksAtExit()
+    {
+        static StopChecksAtExit stopper;
     }
 }
 
@@ -62,6 +74,8 @@ Service::Service (const ProductConfig& c)
     : juce::Thread (juce::String (kThreadNamePrefix) + c.productId)
     , config (c)
 {
+    DocumentFetch::startTransport();
+    stopChecksAtExit();
     auto& live = liveServices();
     const juce::ScopedLock sl (live.lock);
     live.services.add (this);

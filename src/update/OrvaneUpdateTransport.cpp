@@ -133,6 +133,13 @@ std::optional<juce::String> DocumentFetch::fetch (const juce::URL& url, const ju
 #endif
 }
 
+void DocumentFetch::startTransport()
+{
+#if ORVANE_UPDATE_CURL_FETCH
+    [[maybe_unused]] static const auto started = curl_global_init (CURL_GLOBAL_DEFAULT);
+#endif
+}
+
 #if ORVANE_UPDATE_CURL_FETCH
 // GET the address with the same limits as the framework's stream would have: connection time-out,
 // redirects, then a read deadline from the first byte of the answer.

@@ -30,6 +30,10 @@ class DocumentFetch
 public:
     DocumentFetch() = default;
 
+    // Sets up the transport's library for the process, once, before any check's thread runs (its
+    // clean-up at exit is then registered before whatever is made after this). Message thread.
+    static void startTransport();
+
     std::optional<juce::String> fetch (const juce::URL& address, const juce::Thread& thread);
     void cancel();
 

@@ -1,6 +1,7 @@
 // Entry point of the host tests: the framework's message manager lives for the whole run, as it does
 // in a DAW, and the user's own plug-in folders are hidden so only the freshly built binaries load.
 #include "LifecycleTests.h"
+#include "ModuleExitTests.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -44,6 +45,7 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    ModuleExit::runChildIfAsked (argc, argv);
 #if !JUCE_WINDOWS
     HostLifecycle::setUpChildIfAsked (argc, argv);
 #endif

@@ -472,16 +472,26 @@ private:
 
 constexpr int kSlowTeardownExit = 3;
 constexpr int kNoStallExit = 4;
+constexpr int kCheckLeftWaitingExit = 5;
 
-// Runs in a child process: a check of the process-wide registry stalls at the stage, then the
-// process exits. The registry goes with the static destructors; a handler registered before the
-// registry existed runs after it, and ends the process with 0 only if that teardown was prompt.
+// Runs in a child process: a check of services held to the end stalls at the stage, then the
+// process exits. Its stop goes with the static destructors; a handler registered before the first
+// service existed runs after it, and ends the process with 0 only if that stop was prompt and the
+// server saw the check leave (while the process still lives, so the stop, not the exit, ended it).
 [[noreturn]] void exitDuringAStalledCheck (Stall stage)
 {
     static Clock::time_point exitStarted;
-    std::atexit ([] { std::_Exit (msSince (exitStarted) < kStopBudgetMs ? 0 : kSlowTeardownExit); });
+    static const StalledServer* stalled = nullptr;
+    std::atexit (
+        []
+        {
+            const auto tookMs = msSince (exitStarted);
+            std::_Exit (!stalled->sawTheCheckLeave (kLeaveBudgetMs) ? kCheckLeftWaitingExit
+                        : tookMs < kStopBudgetMs                    ? 0
+                                                                    : kSlowTeardownExit);
+        });
 
-    const auto* stalled = new StalledServer (stage); // never deleted: it holds the check until the end
+    stalled = new StalledServer (stage); // never deleted: it holds the check until the end
     // Held and never let go, as by a host that quits without deleting its plug-in instances.
     const auto* holder = new SharedServices();
     auto& service = (*holder)->serviceFor (configFor (stalled->url(), kRunningVersion, "registry-at-exit"));

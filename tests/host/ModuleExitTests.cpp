@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #if JUCE_WINDOWS
@@ -229,24 +230,29 @@ TEST (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnStat
     ASSERT_TRUE (child.start (juce::StringArray{ selfCommand, kChildFlag + juce::String (proxy.port()) }));
     const auto startMs = nowMs();
 
+    // The child's output is read on a thread of its own, so that a child that never ends is seen
+    // from here, and killed.
+    std::mutex outputLock;
     juce::String output;
-    double quittingMs = 0.0;
-    char buffer[4096];
-    for (;;)
-    {
-        const auto got = child.readProcessOutput (buffer, (int) sizeof (buffer));
-        if (got <= 0)
-            break;
-        output += juce::String::fromUTF8 (buffer, got);
-        if (quittingMs == 0.0 && output.contains (kExitingMarker))
-            quittingMs = nowMs();
-        if (nowMs() - startMs > kChildLimitMs)
-            break;
-    }
+    std::atomic<double> quittingAt{ 0.0 };
+    std::thread reader (
+        [&]
+        {
+            char buffer[4096];
+            for (int got; (got = child.readProcessOutput (buffer, (int) sizeof (buffer))) > 0;)
+            {
+                const std::scoped_lock sl (outputLock);
+                output += juce::String::fromUTF8 (buffer, got);
+                if (quittingAt.load() == 0.0 && output.contains (kExitingMarker))
+                    quittingAt.store (nowMs());
+            }
+        });
     const auto finished = child.waitForProcessToFinish (kChildLimitMs);
     const auto endMs = nowMs();
     if (!finished)
         child.kill();
+    reader.join();
+    const auto quittingMs = quittingAt.load();
 
     std::cout << "[ module exit ] " << proxy.connections().size() << " connections; the child quit after "
               << juce::roundToInt (quittingMs - startMs) << " ms and ended "

@@ -212,7 +212,8 @@ private:
         FIX "LV2 wrapper: the host's control port values reach the parameters before each block"
             [==[        processor->setNonRealtime (ports.isFreeWheeling());
 ]==]
-            [==[        controlPorts.beforeBlock();
+            [==[        if (withEvents) // a run's first piece: the ports cannot change within a run
+            controlPorts.beforeBlock();
 
         processor->setNonRealtime (ports.isFreeWheeling());
 ]==]

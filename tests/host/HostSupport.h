@@ -57,7 +57,7 @@ std::unique_ptr<juce::XmlElement> documentInVst3State (const juce::MemoryBlock& 
 float documentValue (const juce::XmlElement& document, const juce::String& id);
 
 // A transport the test drives: playing at `position` while that holds one, stopped otherwise. (The host
-// tests see nothing of the product's sources, whose renderer has one of its own.)
+// tests see nothing of the product's sources, so they keep this twin of the product's own play head.)
 struct TransportHead final : juce::AudioPlayHead
 {
     std::optional<juce::int64> position; // where the next block starts on the timeline, in samples

@@ -8,6 +8,7 @@
 #ifndef _WIN32
 
 #include "HostSupport.h"
+#include "StallingProxy.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -38,6 +39,8 @@ namespace HostLifecycle
 {
 namespace
 {
+    using HostSupport::StallingProxy;
+
     constexpr const char* kChildFlag = "--tolvin-lifecycle-child=";
     constexpr const char* kScenarioSuite = "HostLifecycleScenario";
     constexpr const char* kScenarioDone = "[ lifecycle ] scenario done";
@@ -58,9 +61,6 @@ namespace
     constexpr double kPromptUnloadMs = 1000.0;
     constexpr int kPromptExitMs = 3000;  // from the end of the session to the end of the process
     constexpr int kChildLimitMs = 60000; // a child still running then is stuck, and is killed
-    constexpr int kServerPollMs = 20;
-    constexpr double kServerLifetimeMs = kChildLimitMs + 10000.0; // it stops by itself after this
-    constexpr size_t kRequestKeptBytes = 4096;
     constexpr int kHttpsPort = 443;
 
     constexpr bool kUpdateCheckBuilt = TOLVIN_UPDATE_CHECK;
@@ -70,135 +70,6 @@ namespace
     {
         return juce::Time::getMillisecondCounterHiRes();
     }
-
-    //==========================================================================
-    // A proxy on the loopback interface that accepts every connection, reads what the client
-    // sends and never answers. Lives as long as the test that owns it, and never past its own limit.
-    class StallingProxy
-    {
-    public:
-        struct Connection
-        {
-            double acceptedMs = 0.0;
-            double closedMs = 0.0; // 0 while the client keeps it open
-            std::string request;
-            int socket = -1;
-        };
-
-        ~StallingProxy() { stop(); }
-
-        bool start()
-        {
-            listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (listener < 0)
-                return false;
-
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-            address.sin_port = 0; // any free port
-
-            socklen_t length = sizeof (address);
-            if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 ||
-                ::listen (listener, SOMAXCONN) != 0 ||
-                ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) != 0)
-                return false;
-
-            boundPort = ntohs (address.sin_port);
-            thread = std::thread ([this] { serve(); });
-            return true;
-        }
-
-        int port() const { return boundPort; }
-
-        std::vector<Connection> connections() const
-        {
-            const std::scoped_lock sl (lock);
-            return accepted;
-        }
-
-        void stop()
-        {
-            stopping = true;
-            if (thread.joinable())
-                thread.join();
-
-            for (auto& c : accepted)
-                if (c.socket >= 0)
-                    ::close (std::exchange (c.socket, -1));
-
-            if (listener >= 0)
-                ::close (std::exchange (listener, -1));
-        }
-
-    private:
-        void serve()
-        {
-            const auto end = nowMs() + kServerLifetimeMs;
-
-            while (!stopping && nowMs() < end)
-            {
-                std::vector<pollfd> watched{ { listener, POLLIN, 0 } };
-                {
-                    const std::scoped_lock sl (lock);
-                    for (const auto& c : accepted)
-                        if (c.socket >= 0)
-                            watched.push_back ({ c.socket, POLLIN, 0 });
-                }
-
-                if (::poll (watched.data(), watched.size(), kServerPollMs) <= 0)
-                    continue;
-
-                if ((watched[0].revents & POLLIN) != 0)
-                    accept();
-
-                for (size_t i = 1; i < watched.size(); ++i)
-                    if (watched[i].revents != 0)
-                        receive (watched[i].fd);
-            }
-        }
-
-        void accept()
-        {
-            const auto client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                return;
-
-            const std::scoped_lock sl (lock);
-            accepted.push_back ({ nowMs(), 0.0, {}, client });
-        }
-
-        void receive (int client)
-        {
-            char bytes[1024];
-            const auto got = ::recv (client, bytes, sizeof (bytes), 0);
-
-            const std::scoped_lock sl (lock);
-            for (auto& c : accepted)
-            {
-                if (c.socket != client)
-                    continue;
-
-                if (got > 0)
-                {
-                    const auto room = kRequestKeptBytes - std::min (kRequestKeptBytes, c.request.size());
-                    c.request.append (bytes, std::min (room, static_cast<size_t> (got)));
-                    return;
-                }
-
-                c.closedMs = nowMs();
-                ::close (std::exchange (c.socket, -1));
-                return;
-            }
-        }
-
-        int listener = -1;
-        int boundPort = 0;
-        std::atomic<bool> stopping{ false };
-        std::thread thread;
-        mutable std::mutex lock;
-        std::vector<Connection> accepted;
-    };
 
     //==========================================================================
     // What a child process printed (stdout and stderr together) and how and when it ended.
@@ -524,11 +395,7 @@ void setUpChildIfAsked (int argc, char** argv)
         // libcurl takes its proxy from these when the program sets none, so the plug-in's own
         // request goes to the parent's server unchanged. An exclusion list must not bypass it.
         proxyPort = argument.fromFirstOccurrenceOf (kChildFlag, false, false).getIntValue();
-        const auto proxy = "http://127.0.0.1:" + juce::String (proxyPort);
-        ::setenv ("https_proxy", proxy.toRawUTF8(), 1);
-        ::setenv ("HTTPS_PROXY", proxy.toRawUTF8(), 1);
-        ::unsetenv ("no_proxy");
-        ::unsetenv ("NO_PROXY");
+        StallingProxy::routeHttpsThrough (proxyPort);
 
         ::testing::RegisterTest (kScenarioSuite, "CreatesAndDestroysInstancesAndEditors", nullptr, nullptr,
                                  __FILE__, __LINE__,
@@ -551,7 +418,6 @@ TEST (HostLifecycle, QuitsAtOnceWhileTheUpdateCheckWaitsOnAServerThatNeverAnswer
                                  kChildFlag + std::to_string (proxy.port()) },
                                kScenarioDone);
     const auto connections = proxy.connections();
-    proxy.stop();
 
     ASSERT_TRUE (run.started);
     ASSERT_FALSE (run.timedOut) << "still running after " << kChildLimitMs << " ms:\n" << run.output;

@@ -6,6 +6,7 @@
 #include "ModuleExitTests.h"
 
 #include "HostSupport.h"
+#include "StallingProxy.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,7 +38,6 @@ namespace
     constexpr int kEditorOpenMs = 4000;
     constexpr double kPromptExitMs = 1000.0; // from the host's call to the end of its process
     constexpr int kChildLimitMs = 60000;     // a child still running then is stuck, and is killed
-    constexpr int kProxyPollMs = 10;
 
     juce::String selfCommand;
 
@@ -46,126 +46,10 @@ namespace
         return juce::Time::getMillisecondCounterHiRes();
     }
 
-    constexpr const char* kQuitSignal = "QUIT"; // the child's last words before quitting
-    constexpr char kQuitAnswer = '!';
-
-    // A proxy on the loopback interface that accepts every connection, reads what the client sends
-    // and never answers; it notes when each connection opened and closed. A connection that sends
-    // kQuitSignal is the child saying it quits now: its time is noted and answered, so that every
-    // connection still open then closed after it.
-    class StallingProxy final : private juce::Thread
-    {
-    public:
-        struct Connection
-        {
-            double openedMs = 0.0, closedMs = 0.0; // closedMs 0 while the client keeps it open
-        };
-
-        StallingProxy()
-            : juce::Thread ("stalling proxy")
-        {
-        }
-        ~StallingProxy() override
-        {
-            signalThreadShouldExit();
-            listener.close();
-            stopThread (kChildLimitMs);
-        }
-
-        bool start()
-        {
-            if (!listener.createListener (0, "127.0.0.1"))
-                return false;
-            startThread();
-            return true;
-        }
-
-        int port() const { return listener.getBoundPort(); }
-
-        std::vector<Connection> connections() const
-        {
-            const std::scoped_lock sl (lock);
-            return seen;
-        }
-
-        double quitMs() const { return quitSeenMs.load(); }
-
-    private:
-        void run() override
-        {
-            std::vector<std::unique_ptr<juce::StreamingSocket>> clients;
-            while (!threadShouldExit())
-            {
-                if (listener.waitUntilReady (true, kProxyPollMs) == 1)
-                    if (auto* client = listener.waitForNextConnection())
-                    {
-                        clients.emplace_back (client);
-                        const std::scoped_lock sl (lock);
-                        seen.push_back ({ nowMs(), 0.0 });
-                    }
-
-                for (size_t i = 0; i < clients.size(); ++i)
-                {
-                    if (clients[i] == nullptr || clients[i]->waitUntilReady (true, 0) != 1)
-                        continue;
-                    char buffer[1024];
-                    const auto got = clients[i]->read (buffer, (int) sizeof (buffer), false);
-                    if (got <= 0)
-                    {
-                        clients[i].reset();
-                        const std::scoped_lock sl (lock);
-                        seen[i].closedMs = nowMs();
-                    }
-                    else if (juce::String (buffer, (size_t) got).startsWith (kQuitSignal))
-                    {
-                        quitSeenMs.store (nowMs());
-                        clients[i]->write (&kQuitAnswer, 1);
-                    }
-                }
-            }
-        }
-
-        juce::StreamingSocket listener;
-        mutable std::mutex lock;
-        std::vector<Connection> seen;
-        std::atomic<double> quitSeenMs{ 0.0 };
-    };
-
-    void sendHttpsThrough (int port)
-    {
-        const auto proxy = "http://127.0.0.1:" + juce::String (port);
-        // Nothing may bypass it.
-        for (const char* name : { "no_proxy", "NO_PROXY" })
-        {
-#if JUCE_WINDOWS
-            ::_putenv_s (name, "");
-            ::SetEnvironmentVariableA (name, nullptr);
-#else
-            ::unsetenv (name);
-#endif
-        }
-        for (const char* name : { "https_proxy", "HTTPS_PROXY" })
-        {
-#if JUCE_WINDOWS
-            // The C runtime's copy, and the process's, for whichever the plug-in's transport reads.
-            ::_putenv_s (name, proxy.toRawUTF8());
-            ::SetEnvironmentVariableA (name, proxy.toRawUTF8());
-#else
-            ::setenv (name, proxy.toRawUTF8(), 1);
-#endif
-        }
-    }
-
     [[noreturn]] void quit (int port, int status)
     {
         // Told and answered first, so the proxy sees the check still waiting as the host quits.
-        juce::StreamingSocket signal;
-        char answer = 0;
-        if (signal.connect ("127.0.0.1", port))
-        {
-            signal.write (kQuitSignal, (int) std::strlen (kQuitSignal));
-            signal.read (&answer, 1, true);
-        }
+        HostSupport::StallingProxy::tellQuitting (port);
         std::cout << kExitingMarker << std::endl;
 #if JUCE_WINDOWS
         ::ExitProcess ((UINT) status);
@@ -176,19 +60,19 @@ namespace
 
     [[noreturn]] void runChild (int port)
     {
-        sendHttpsThrough (port);
+        HostSupport::StallingProxy::routeHttpsThrough (port);
         // Nothing below is ever deleted: the host quits with all of it still there. The framework
         // starts as the test run's environment starts it (HostMain.cpp).
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
         new juce::ScopedJuceInitialiser_GUI();
         auto* format = HostSupport::makeVst3().release();
         juce::String error;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, HostSupport::vst3Module());
+        const auto description = HostSupport::describe (*format, HostSupport::vst3Module());
         auto* instance =
-            found.isEmpty()
+            description == nullptr
                 ? nullptr
-                : format->createInstanceFromDescription (*found[0], kSampleRate, kBlockSize, error).release();
+                : format->createInstanceFromDescription (*description, kSampleRate, kBlockSize, error)
+                      .release();
         if (instance == nullptr)
         {
             std::cout << "no plug-in: " << error << std::endl;
@@ -223,6 +107,7 @@ void runChildIfAsked (int argc, char** argv)
 TEST (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnStatus)
 {
     using namespace ModuleExit;
+    using HostSupport::StallingProxy;
     StallingProxy proxy;
     ASSERT_TRUE (proxy.start());
 
@@ -267,10 +152,13 @@ TEST (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnStat
     const auto quitMs = proxy.quitMs();
     ASSERT_NE (quitMs, 0.0) << "the child never said it quits";
     const auto connections = proxy.connections();
-    const auto waiting =
-        std::count_if (connections.begin(), connections.end(),
-                       [&] (const StallingProxy::Connection& c)
-                       { return c.openedMs < quitMs && (c.closedMs == 0.0 || c.closedMs > quitMs); });
+    const auto waiting = std::count_if (connections.begin(), connections.end(),
+                                        [&] (const StallingProxy::Connection& c)
+                                        {
+                                            return !StallingProxy::isQuitSignal (c) &&
+                                                   c.acceptedMs < quitMs &&
+                                                   (c.closedMs == 0.0 || c.closedMs > quitMs);
+                                        });
     if (TOLVIN_UPDATE_CHECK)
     {
         EXPECT_GE (waiting, 1) << "no update request reached the proxy";

@@ -138,6 +138,17 @@ protected:
             instance->releaseResources();
     }
 
+    // Runs the host until it shows the preset's values, or a few seconds have passed.
+    void awaitPreset (int index)
+    {
+        HostSupport::waitUntil (
+            [&]
+            {
+                runBlock (*instance);
+                return showsPreset (*instance, index);
+            });
+    }
+
     std::unique_ptr<juce::XmlElement> savedDocument()
     {
         juce::MemoryBlock saved;
@@ -194,12 +205,7 @@ TEST_F (HostedVst3Presets, RecallSetsTheSoundAndThePresetAndLeavesBypass)
             const auto index = step % kNumPresets;
             SCOPED_TRACE (kFactoryPresets[index].name);
             ASSERT_TRUE (recallFile (*instance, bytesOf (presetFile (index))));
-            HostSupport::waitUntil (
-                [&]
-                {
-                    runBlock (*instance);
-                    return showsPreset (*instance, index);
-                });
+            awaitPreset (index);
 
             EXPECT_TRUE (showsPreset (*instance, index)) << "the preset's values never reached the host";
             EXPECT_EQ (bypass.getValue() >= 0.5f, bypassed);
@@ -248,12 +254,7 @@ TEST_F (HostedVst3Presets, DamagedFilesAreRefusedAndChangeNothing)
     constexpr int kStartingPreset = 2;
     constexpr int kDamagedPreset = 4;
     ASSERT_TRUE (recallFile (*instance, bytesOf (presetFile (kStartingPreset))));
-    HostSupport::waitUntil (
-        [&]
-        {
-            runBlock (*instance);
-            return showsPreset (*instance, kStartingPreset);
-        });
+    awaitPreset (kStartingPreset);
     HostSupport::setThroughHost (HostSupport::parameterNamed (*instance, "Drift"), 0.123f);
     runBlock (*instance);
     const auto before = savedDocument();

@@ -3,6 +3,7 @@
 #include "common/OrvaneText.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -46,6 +47,24 @@ bool hasUnclosedHexReference (const juce::String& text)
     return false;
 }
 
+// An '&' that starts no reference the framework's writer makes (the five named ones, or a character
+// reference): the reader takes the text up to the next ';' as an entity and, when that text begins
+// with '<', parses it as markup of its own, past whose end it then reads (found by fuzzing:
+// "&<T>&#x;").
+bool hasUnwrittenEntity (const juce::String& text)
+{
+    static constexpr std::string_view kWritten[] = { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#" };
+    const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (auto at = s.find ('&'); at != std::string_view::npos; at = s.find ('&', at + 1))
+    {
+        const auto rest = s.substr (at);
+        if (std::none_of (std::begin (kWritten), std::end (kWritten),
+                          [rest] (std::string_view w) { return rest.substr (0, w.size()) == w; }))
+            return true;
+    }
+    return false;
+}
+
 // The framework's XML reader can loop for good on a stray processing instruction or declaration
 // after the start of the text, and on comments there (both found by fuzzing). The documents this
 // processor writes hold none of these, nor any other "<!" markup, so a text holding one is refused
@@ -55,7 +74,7 @@ bool hasMarkupTheReaderMishandles (const juce::String& text)
     const auto body = text.trimStart();
     const auto afterDeclaration = body.startsWith ("<?xml") ? body.indexOf ("?>") : 0;
     return afterDeclaration < 0 || body.indexOf (afterDeclaration, "<?") >= 0 || body.contains ("<!") ||
-           hasUnclosedHexReference (body);
+           hasUnclosedHexReference (body) || hasUnwrittenEntity (body);
 }
 
 // The last usable "PARAM" entry for the ID wins; the default stands in when there is none.

@@ -136,6 +136,9 @@ TEST (State, RejectedBlocksChangeNothing)
     // XML reader past its end, in an element's text and in an attribute's value alike.
     const std::string referenceCutInText = "<TheTolvinState presetIndex=\"2\"><ins>&#x4";
     const std::string referenceCutInValue = "<TheTolvinState presetIndex=\"&#x";
+    // Found by fuzzing: an '&' starting no reference made the reader parse the text up to the next
+    // ';' as markup, and read past that text's end.
+    const std::string entityIntoMarkup = "<TheTolvinState presetIndex=\"2\">&<T>&#x;</TheTolvinState>";
     const Case cases[] = {
         { "null", nullptr, 100 },
         { "size 0", valid.data(), 0 },
@@ -155,6 +158,7 @@ TEST (State, RejectedBlocksChangeNothing)
         { "character reference cut by the end", referenceCutInText.data(), (int) referenceCutInText.size() },
         { "character reference cut in a value", referenceCutInValue.data(),
           (int) referenceCutInValue.size() },
+        { "an entity the reader takes for markup", entityIntoMarkup.data(), (int) entityIntoMarkup.size() },
     };
 
     for (const auto& c : cases)

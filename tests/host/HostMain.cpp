@@ -2,6 +2,7 @@
 // in a DAW, and the user's own plug-in folders are hidden so only the freshly built binaries load.
 #include "LifecycleTests.h"
 #include "ModuleExitTests.h"
+#include "ModuleUnloadTests.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -46,6 +47,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ModuleExit::runChildIfAsked (argc, argv);
+    ModuleUnload::runChildIfAsked (argc, argv);
 #if !JUCE_WINDOWS
     HostLifecycle::setUpChildIfAsked (argc, argv);
 #endif

@@ -53,6 +53,19 @@ juce::String vst3Module()
 #endif
 }
 
+juce::String vst3Binary()
+{
+#if JUCE_WINDOWS
+    return vst3Module();
+#else
+    const auto bundle = juce::File (vst3Bundle());
+    for (const auto& machine :
+         bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, "*-linux"))
+        return machine.getChildFile (bundle.getFileNameWithoutExtension() + ".so").getFullPathName();
+    return {};
+#endif
+}
+
 std::unique_ptr<juce::AudioPluginFormat> makeVst3()
 {
     return std::make_unique<juce::VST3PluginFormat>();

@@ -20,6 +20,9 @@ juce::String vst3Bundle();
 // What the VST3 host is asked to load: the bundle, or on Windows the binary inside it.
 juce::String vst3Module();
 
+// The VST3's binary inside its bundle: what a host that loads the module itself opens.
+juce::String vst3Binary();
+
 std::unique_ptr<juce::AudioPluginFormat> makeVst3();
 
 // The folder of the factory presets' VST3 preset files that the build wrote, unless

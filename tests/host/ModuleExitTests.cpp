@@ -103,12 +103,16 @@ void runChildIfAsked (int argc, char** argv)
 }
 
 // The host's own exit path: every object it made is still there, the editor opened long enough for
-// the update check to be waiting on the proxy.
-TEST (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnStatus)
+// the update check to be waiting on the proxy, at each stall.
+class HostedEditorExit : public ::testing::TestWithParam<HostSupport::StallingProxy::Stall>
+{
+};
+
+TEST_P (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnStatus)
 {
     using namespace ModuleExit;
     using HostSupport::StallingProxy;
-    StallingProxy proxy;
+    StallingProxy proxy (GetParam());
     ASSERT_TRUE (proxy.start());
 
     juce::ChildProcess child;
@@ -153,14 +157,17 @@ TEST (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnStat
     ASSERT_NE (quitMs, 0.0) << "the child never said it quits";
     const auto connections = proxy.connections();
     const auto waiting = std::count_if (connections.begin(), connections.end(),
-                                        [&] (const StallingProxy::Connection& c)
-                                        {
-                                            return !StallingProxy::isQuitSignal (c) &&
-                                                   c.acceptedMs < quitMs &&
+                                        [&] (const StallingProxy::Connection& c) {
+                                            return proxy.reachedStall (c) && c.acceptedMs < quitMs &&
                                                    (c.closedMs == 0.0 || c.closedMs > quitMs);
                                         });
     if (TOLVIN_UPDATE_CHECK)
     {
-        EXPECT_GE (waiting, 1) << "no update request reached the proxy";
+        EXPECT_GE (waiting, 1) << "no update request reached the proxy's stall";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Stalls, HostedEditorExit,
+                          ::testing::Values (HostSupport::StallingProxy::Stall::beforeAnswer,
+                                             HostSupport::StallingProxy::Stall::insideTunnel),
+                          HostSupport::StallingProxy::stallName);

@@ -17,15 +17,24 @@ namespace
     constexpr int kPollMs = 10;
     constexpr size_t kRequestKeptBytes = 4096;
     constexpr int kStopLimitMs = 5000;
+    constexpr const char* kTunnelRequest = "CONNECT ";
+    constexpr const char* kHeadEnd = "\r\n\r\n";
+    constexpr const char* kTunnelOpened = "HTTP/1.1 200 Connection established\r\n\r\n";
 
     double nowMs()
     {
         return juce::Time::getMillisecondCounterHiRes();
     }
+
+    bool isQuitSignal (const StallingProxy::Connection& c)
+    {
+        return c.request.rfind (kQuitSignal, 0) == 0;
+    }
 }
 
-StallingProxy::StallingProxy()
+StallingProxy::StallingProxy (Stall s)
     : juce::Thread ("stalling proxy")
+    , stall (s)
 {
 }
 
@@ -94,20 +103,32 @@ void StallingProxy::routeHttpsThrough (int port)
     }
 }
 
-bool StallingProxy::isQuitSignal (const Connection& c)
+bool StallingProxy::reachedStall (const Connection& c) const
 {
-    return c.request.rfind (kQuitSignal, 0) == 0;
+    if (c.request.rfind (kTunnelRequest, 0) != 0)
+        return false;
+    const auto headEnd = c.request.find (kHeadEnd);
+    if (headEnd == std::string::npos)
+        return false;
+    return stall == Stall::beforeAnswer || c.request.size() > headEnd + std::strlen (kHeadEnd);
+}
+
+std::string StallingProxy::stallName (const ::testing::TestParamInfo<Stall>& info)
+{
+    return info.param == Stall::beforeAnswer ? "BeforeTheAnswer" : "InsideTheTunnel";
 }
 
 void StallingProxy::run()
 {
     std::vector<std::unique_ptr<juce::StreamingSocket>> clients;
+    std::vector<bool> answered;
     while (!threadShouldExit())
     {
         if (listener.waitUntilReady (true, kPollMs) == 1)
             if (auto* client = listener.waitForNextConnection())
             {
                 clients.emplace_back (client);
+                answered.push_back (false);
                 const std::scoped_lock sl (lock);
                 seen.push_back ({ nowMs(), 0.0, {} });
             }
@@ -132,6 +153,12 @@ void StallingProxy::run()
             {
                 quitSeenMs.store (nowMs());
                 clients[i]->write (&kQuitAnswer, 1);
+            }
+            if (stall == Stall::insideTunnel && !answered[i] && c.request.rfind (kTunnelRequest, 0) == 0 &&
+                c.request.find (kHeadEnd) != std::string::npos)
+            {
+                answered[i] = true;
+                clients[i]->write (kTunnelOpened, (int) std::strlen (kTunnelOpened));
             }
         }
     }

@@ -1,9 +1,11 @@
 // A proxy on the loopback interface that accepts every connection, keeps the start of what each
-// client sends and never answers, noting when each connection opened and closed; it stops with its
-// owner. The host tests send the plug-ins' update checks through it, so that a check waits on it
-// for as long as the test likes.
+// client sends and never answers, or answers a tunnel request and sends nothing through it; it notes
+// when each connection opened and closed, and stops with its owner. The host tests send the plug-ins'
+// update checks through it, so that a check waits on it, before its first byte or inside the
+// secure exchange, for as long as the test likes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -23,7 +25,14 @@ public:
         std::string request;     // the first bytes the client sent
     };
 
-    StallingProxy();
+    // Where a check through the proxy is left waiting.
+    enum class Stall
+    {
+        beforeAnswer, // the tunnel request is never answered
+        insideTunnel  // the tunnel opens, and the server's side of the secure exchange never comes
+    };
+
+    explicit StallingProxy (Stall stall = Stall::beforeAnswer);
     ~StallingProxy() override;
 
     bool start();
@@ -39,11 +48,18 @@ public:
     // Sends this process's HTTPS through the proxy at `port`, which nothing may bypass; before any
     // plug-in is loaded.
     static void routeHttpsThrough (int port);
-    static bool isQuitSignal (const Connection&);
+
+    // Whether a client's connection has got as far as this proxy's stall: its tunnel request sent,
+    // and inside the tunnel the start of its secure exchange.
+    bool reachedStall (const Connection&) const;
+
+    // For a parameterised test's name.
+    static std::string stallName (const ::testing::TestParamInfo<Stall>& info);
 
 private:
     void run() override;
 
+    const Stall stall;
     juce::StreamingSocket listener;
     mutable std::mutex lock;
     std::vector<Connection> seen;

@@ -44,20 +44,6 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return bytes;
 }
 
-// The VST3's binary inside its bundle, which the framework's host loads.
-juce::File vst3Binary()
-{
-#if JUCE_WINDOWS
-    return juce::File (HostSupport::vst3Module());
-#else
-    const auto bundle = juce::File (HostSupport::vst3Bundle());
-    for (const auto& machine :
-         bundle.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false, "*-linux"))
-        return machine.getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-    return {};
-#endif
-}
-
 // What the VST3's own factory says of its processor component: its class ID as a preset file's
 // header writes it, its maker's name and its own.
 struct ComponentClass
@@ -165,8 +151,9 @@ protected:
 // match each file's header with the component's class ID.
 TEST_F (HostedVst3Presets, AreTheFactoryPresetsWhereHostsLookForThem)
 {
-    const auto component = componentClassOf (vst3Binary());
-    ASSERT_EQ (component.classId.length(), kClassIdDigits) << vst3Binary().getFullPathName();
+    const auto binary = juce::File (HostSupport::vst3Binary());
+    const auto component = componentClassOf (binary);
+    ASSERT_EQ (component.classId.length(), kClassIdDigits) << binary.getFullPathName();
 
     const juce::File folder (HostSupport::vst3Presets());
     EXPECT_EQ (folder.getFileName(), component.name);

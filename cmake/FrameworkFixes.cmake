@@ -536,6 +536,20 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
                                        scaleFactor,
                                        findMatchingFeatureData<const LV2UI_Touch*> (features, LV2_UI__touch) };
 ]==]
+        # A host that gives no ui:scaleFactor leaves the editor at the scale it chose for the
+        # desktop (the wrapper used to set 1 then); a host's own scale, then or later, still wins.
+        FIX "LV2 editor: keeps its own desktop scale unless the host gives one"
+            [==[        setVisible (true);
+
+        editor->setScaleFactor (getScaleFactor());
+        requestResize();
+]==]
+            [==[        setVisible (true);
+
+        if (scaleFactor.hasValue())
+            editor->setScaleFactor (*scaleFactor);
+        requestResize();
+]==]
         FIX "LV2 editor: the plug-in's changes go to the host's ports whenever the host lets the UI run"
             [==[        messageThread->processPendingEvents();
        #endif
@@ -622,6 +636,97 @@ public:
 {
     static constexpr int kFallbackFrameMs = 16; // about 60 frames a second
 public:
+]==])
+    tolvin_framework_source_in_place (juce_gui_basics juce_gui_basics/juce_gui_basics.cpp)
+    target_compile_options (juce_gui_basics INTERFACE "SHELL:-idirafter ${TOLVIN_JUCE_MODULES_DIR}/juce_gui_basics")
+endif ()
+
+# Linux, JUCE 7.0.5: a standalone app's windows take the desktop's scale from GNOME's settings
+# (XSETTINGS, Ubuntu's dconf key, gsettings), else from the monitor's DPI; Xft.dpi, which KDE, Xfce
+# and most other desktops set, and GTK's GDK_SCALE are never read, and gsettings' "automatic" (0)
+# ends the search at 100 %. A plug-in's windows stay at 100 %, since its host may scale it; the
+# editor applies the same desktop scale itself where the host gives none, through the function the
+# last fix adds (declared in src/editor/DesktopScale.cpp).
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    tolvin_fixed_framework_copy (juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp
+        FIX "Linux: gsettings' automatic scale (0) goes on to the other settings"
+            [==[                        if (scaleFactor > 0.0)
+                            return scaleFactor;
+
+                        return 1.0;
+]==]
+            [==[                        if (scaleFactor > 0.0)
+                            return scaleFactor;
+]==]
+        FIX "Linux: Xft.dpi, then GDK_SCALE, where GNOME's settings say nothing"
+            [==[        // If no scale factor is set by GNOME or Ubuntu then calculate from monitor dpi
+]==]
+            [==[        if (const auto fromResources = getScaleFromXResources(); fromResources > 0.0)
+            return fromResources;
+
+        if (const auto gdkScale = SystemStats::getEnvironmentVariable ("GDK_SCALE", {}).getIntValue(); gdkScale > 0)
+            return (double) gdkScale;
+
+        // If no scale factor is set by GNOME or Ubuntu then calculate from monitor dpi
+]==]
+        FIX "Linux: the scale Xft.dpi gives, from the X resources"
+            [==[    static double getDisplayScale (const String& name, double dpi)
+    {
+]==]
+            [==[    // Xft.dpi in the X resources (the root window's RESOURCE_MANAGER): 96 per 100 %, to the nearest
+    // quarter and at least 100 %; 0 where it is not set.
+    static double getScaleFromXResources()
+    {
+        constexpr double kDpiPerScale = 96.0, kSteps = 4.0;
+        constexpr long kMaxResourceWords = 1L << 20;
+        auto* display = XWindowSystem::getInstance()->getDisplay();
+
+        if (display == nullptr)
+            return 0.0;
+
+        XWindowSystemUtilities::GetXProperty prop (display, X11Symbols::getInstance()->xRootWindow (display, 0),
+                                                   XA_RESOURCE_MANAGER, 0, kMaxResourceWords, false, XA_STRING);
+
+        if (! prop.success || prop.data == nullptr || prop.actualFormat != 8)
+            return 0.0;
+
+        const auto resources = String::fromUTF8 (reinterpret_cast<const char*> (prop.data), (int) prop.numItems);
+
+        for (const auto& line : StringArray::fromLines (resources))
+        {
+            if (! line.trimStart().startsWith ("Xft.dpi:"))
+                continue;
+
+            const auto dpi = line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+
+            if (dpi > 0.0)
+                return jmax (1.0, std::round (dpi / kDpiPerScale * kSteps) / kSteps);
+        }
+
+        return 0.0;
+    }
+
+    static double getDisplayScale (const String& name, double dpi)
+    {
+]==]
+        FIX "Linux: the desktop's scale, for a plug-in's editor to apply itself"
+            [==[Array<Displays::Display> XWindowSystem::findDisplays (float masterScale) const
+{
+]==]
+            [==[double getDesktopScaleForPluginEditors();
+double getDesktopScaleForPluginEditors()
+{
+    auto* display = XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return 1.0;
+
+    const auto scale = DisplayHelpers::getDisplayScale ({}, DisplayHelpers::getDisplayDPI (display, 0));
+    return scale > 0.1 ? scale : 1.0;
+}
+
+Array<Displays::Display> XWindowSystem::findDisplays (float masterScale) const
+{
 ]==])
     tolvin_framework_source_in_place (juce_gui_basics juce_gui_basics/juce_gui_basics.cpp)
     target_compile_options (juce_gui_basics INTERFACE "SHELL:-idirafter ${TOLVIN_JUCE_MODULES_DIR}/juce_gui_basics")

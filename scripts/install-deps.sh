@@ -90,6 +90,7 @@ packages=(
     fonts-dejavu-core            # the platform's default sans and monospaced faces
     xvfb xauth x11-apps x11-utils imagemagick   # headless standalone run and screenshots
     xdotool python3              # keys and clicks for a host's own menus (jalv.gtk3), the Standalone's keys
+    xsettingsd x11-xserver-utils # a desktop's scale, as its settings daemon and X resources give it
     lilv-utils sordi lv2-dev jalv jackd2 sox
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-bad   # plain LV2 hosts: ffmpeg's filter, GStreamer's elements
     clang libclang-rt-14-dev     # sanitizer and fuzzing builds

@@ -3,6 +3,7 @@
 #include "brand/TolvinHeader.h"
 #include "brand/TolvinProductInfo.h"
 #include "controls/PollInterval.h"
+#include "editor/DesktopScale.h"
 #include "editor/FaceplateBackground.h"
 #include "editor/FocusRing.h"
 #include "editor/UpdateConfig.h"
@@ -93,6 +94,10 @@ TheTolvinAudioProcessorEditor::TheTolvinAudioProcessorEditor (TheTolvinAudioProc
         juce::roundToInt (kDesignWidth * kMaxScale), juce::roundToInt (kDesignHeight * kMaxScale));
     getConstrainer()->setFixedAspectRatio (static_cast<double> (kDesignWidth) / kDesignHeight);
     setSize (kDesignWidth, kDesignHeight);
+
+    // The desktop's scale, over the user's own size; a host that gives its scale replaces it.
+    if (const auto desktopScale = Tolvin::editorDesktopScale (p.wrapperType); desktopScale != 1.0f)
+        setScaleFactor (desktopScale);
 }
 
 TheTolvinAudioProcessorEditor::~TheTolvinAudioProcessorEditor()

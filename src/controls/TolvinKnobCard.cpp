@@ -127,13 +127,9 @@ void TolvinKnobCard::timerCallback()
 //==============================================================================
 void TolvinKnobCard::paint (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto captionHeight = std::min (h, metrics.captionHeight);
-
     g.setFont (Fonts::get().medium (metrics.captionFontHeight).withExtraKerningFactor (kCaptionKerning));
     g.setColour (PellithPalette::faceplateLabel);
-    g.drawText (config.label, 0, 0, w, captionHeight, juce::Justification::centred, true);
+    g.drawText (config.label, getCaptionBounds(), juce::Justification::centred, true);
 
     if (transientAlpha <= kVisibleAlpha || valueEditor != nullptr)
         return;
@@ -144,10 +140,15 @@ void TolvinKnobCard::paint (juce::Graphics& g)
                 juce::Justification::centred, true);
 }
 
+juce::Rectangle<int> TolvinKnobCard::getCaptionBounds() const noexcept
+{
+    return { 0, 0, getWidth(), std::min (getHeight(), metrics.captionHeight) };
+}
+
 juce::Rectangle<int> TolvinKnobCard::getReadoutBounds() const noexcept
 {
     const auto h = getHeight();
-    const auto captionHeight = std::min (h, metrics.captionHeight);
+    const auto captionHeight = getCaptionBounds().getHeight();
     const auto valueHeight = std::min (h - captionHeight, metrics.valueHeight);
     return { 0, h - valueHeight, getWidth(), valueHeight };
 }

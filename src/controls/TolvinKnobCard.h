@@ -42,6 +42,9 @@ public:
 
     TolvinKnob& getKnob() noexcept { return knob; }
 
+    // The row the caption is drawn in, above the knob.
+    juce::Rectangle<int> getCaptionBounds() const noexcept;
+
     // The row the value read-out is drawn in, below the knob.
     juce::Rectangle<int> getReadoutBounds() const noexcept;
     bool isShowingValueEditor() const noexcept { return valueEditor != nullptr; }

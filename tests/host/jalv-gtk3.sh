@@ -77,21 +77,7 @@ await()
 }
 
 # The editor's own window, the innermost inside jalv's: "WIDTH HEIGHT X Y", X and Y on the screen.
-editor_geometry()
-{
-    local tree
-    tree=$(xwininfo -id "$1" -tree 2>/dev/null) || return 1
-    awk 'match($0, /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+$/) {
-             geometry = substr($0, RSTART)
-             depth = match($0, /[^ ]/)
-             if (depth > deepest) { deepest = depth; line = geometry }
-         }
-         END {
-             if (line == "") exit 1
-             split(line, parts, /[ x+]+/)
-             print parts[1], parts[2], parts[5], parts[6]
-         }' <<<"$tree"
-}
+editor_geometry() { innermost_window "$1"; }
 
 editor_shown()
 {
@@ -112,7 +98,7 @@ await_editor()
 capture_and_check_strip()
 {
     local shot=$1 reference="$work/strips/preset-strip-$(($2 + 1)).png" width height x y differing
-    read -r width height x y <<<"$3"
+    read -r width height x y _ <<<"$3"
     /usr/bin/import -window root "$work/screen.png"
     /usr/bin/convert "$work/screen.png" -crop "${width}x${height}+${x}+${y}" +repage "$shot"
     /usr/bin/convert "$shot" -crop "${strip_w}x${strip_h}+${strip_x}+${strip_y}" +repage "$work/strip.png"
@@ -225,7 +211,7 @@ quit_jalv
 start_jalv -l "$saved" "$uri"
 geometry=$(await_editor)
 capture_and_check_strip "$screenshot_dir/jalv-gtk3-restored.png" "$kPresetIndex" "$geometry"
-read -r _ _ editor_x editor_y <<<"$geometry"
+read -r _ _ editor_x editor_y _ <<<"$geometry"
 read -r _ knob_x knob_y knob_w knob_h < <("$screenshot_tool" --places 1 | grep '^driftKnob ')
 x=$((editor_x + knob_x + knob_w / 2))
 y=$((editor_y + knob_y + knob_h / 2))

@@ -1,8 +1,10 @@
 # shellcheck shell=bash
 # Sourced by the scripts that need a display: a private X server reachable only through its local
-# socket. start_private_xvfb sets DISPLAY and xvfb_pid; stop_private_xvfb ends the server;
-# window_id and window_shown find a top-level window by its title; await_window and await_exit wait
-# on an app's process.
+# socket. start_private_xvfb [SCREEN [ARGUMENT...]] sets DISPLAY and xvfb_pid (SCREEN as Xvfb's
+# -screen 0 takes it, then Xvfb's own arguments); stop_private_xvfb ends the server;
+# window_id and window_shown find a top-level window by its title; innermost_window gives the
+# innermost window inside one (an embedded editor); await_window and await_exit wait on an app's
+# process.
 #
 # Display numbers come from a high range, never :0: the framework connects to :0 when DISPLAY is
 # unset, so a server there would be picked up by every headless test running beside this one, and
@@ -16,14 +18,15 @@ readonly kXvfbAttempts=20
 
 start_private_xvfb()
 {
-    local numberFile display
+    local numberFile display screen=${1:-1280x800x24}
+    [ $# -eq 0 ] || shift
     numberFile=$(mktemp)
 
     for _ in $(seq "$kXvfbAttempts"); do
         display=$((kXvfbFirstDisplay + RANDOM % kXvfbDisplayRange))
         # Xvfb writes the display number to the descriptor once it accepts connections, and exits
         # at once when another server holds that number.
-        Xvfb ":$display" -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$numberFile" 2>/dev/null &
+        Xvfb ":$display" -displayfd 3 -nolisten tcp -screen 0 "$screen" "$@" 3>"$numberFile" 2>/dev/null &
         xvfb_pid=$!
 
         for _ in $(seq 100); do
@@ -80,6 +83,27 @@ window_shown()
     id=$(window_id "$1") && [ -n "$id" ] || return 1
     info=$(xwininfo -id "$id" 2>/dev/null) || return 1
     grep -q "Map State: IsViewable" <<<"$info"
+}
+
+# The innermost window inside window $1: "WIDTH HEIGHT X Y PARENT_WIDTH PARENT_HEIGHT", X and Y on
+# the screen, then the size of the window it sits in.
+innermost_window()
+{
+    local tree
+    tree=$(xwininfo -id "$1" -tree 2>/dev/null) || return 1
+    awk 'match($0, /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+$/) {
+             geometry = substr($0, RSTART)
+             depth = match($0, /[^ ]/)
+             while (n > 0 && depths[n] >= depth) n--
+             if (depth > deepest) { deepest = depth; line = geometry; parent = n > 0 ? geometries[n] : geometry }
+             depths[++n] = depth; geometries[n] = geometry
+         }
+         END {
+             if (line == "") exit 1
+             split(line, parts, /[ x+]+/)
+             split(parent, outer, /[ x+]+/)
+             print parts[1], parts[2], parts[5], parts[6], outer[1], outer[2]
+         }' <<<"$tree"
 }
 
 # Waits up to $3 seconds for process $2 to show the window titled $1; when it does not, says why

@@ -276,6 +276,7 @@ bool printPlaces (double scale)
     printPlace ("editor", editor.getLocalBounds());
     auto& drift = faceplate.getDriftCard();
     printPlace ("driftKnob", editor, drift.getKnob(), drift.getKnob().getLocalBounds());
+    printPlace ("driftCaption", editor, drift, drift.getCaptionBounds());
     printPlace ("driftReadout", editor, drift, drift.getReadoutBounds());
     auto& mode = faceplate.getModeCard();
     const char* const buttons[] = { "vinylButton", "tapeButton" };

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The editor at the desktop's scale, on a private X server set up as a desktop is at 100, 125, 150 and
+# 200 %: a work area on the root window, as a window manager sets it, and the scale in the X
+# resources (Xft.dpi, 96 per 100 %) or from the settings daemon (Gdk/WindowScalingFactor).
+# - The Standalone, from Xft.dpi at each scale and from the settings daemon at 200 %: its window is
+#   its 100 % size times the scale, within a pixel; the position it saves on quit is in the
+#   desktop's units, not the screen's pixels.
+# - jalv.gtk3, from Xft.dpi at each scale: the editor's window is 520 × 420 times the scale, within a
+#   pixel, and the host's area around it is exactly as big. With GDK_SCALE=2 as well, the editor is
+#   still drawn at 200 %; how jalv lays that out is reported (its embedding counts the editor's
+#   pixels as its own units, so it gives the editor twice the room).
+# - At 200 % the Drift caption is drawn at its final size: its edges are steeper than those of the
+#   100 % capture scaled up to the same size. A drag of 60 pixels on the Drift knob sets what a drag
+#   of 30 pixels sets at 100 %.
+# Every capture of the editor goes to SCREENSHOT_DIR as scale-<host>-<percent>.png.
+# Usage: display-scale.sh STANDALONE BUNDLE URI SCREENSHOT_TOOL SCREENSHOT_DIR
+set -euo pipefail
+
+standalone=$1
+bundle=$2
+uri=$3
+screenshot_tool=$4
+screenshot_dir=$5
+
+readonly kTitle="The Tolvin"
+readonly kScreen=2560x1600x24 # room for the largest window at 200 %
+readonly kPercents="100 125 150 200"
+readonly kDpiAt100=96
+readonly kEditorWidth=520 kEditorHeight=420
+# The Standalone's window at 100 %: the editor, the window's frame and title bar, and the notice that
+# its input is muted.
+readonly kStandaloneWidth=528 kStandaloneHeight=484
+readonly kCloseFromRight=21 kCloseFromTop=17 # the title bar's close button at 100 %
+readonly kStartSeconds=30 kQuitSeconds=10 kCloseSeconds=15
+readonly kSettleSeconds=2
+readonly kDragPixels=30      # at 100 %; the scale times as many at another
+readonly kSharperBy=1.5      # edge steepness at 200 % over the 100 % capture scaled up
+readonly kPositionSlack=2    # pixels: the saved position times the scale, against the screen's
+readonly kValueSlack=0.5     # Drift's percent: the same drag at 100 and 200 %
+
+here=$(dirname "$0")
+state_helper="$here/standalone-state.py"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -x "$standalone" ] || fail "no Standalone app at $standalone"
+[ -d "$bundle" ] || fail "no LV2 bundle at $bundle"
+[ -x "$screenshot_tool" ] || fail "no $screenshot_tool"
+
+# shellcheck source=xvfb-lib.sh
+source "$here/xvfb-lib.sh"
+# shellcheck source=jack-lib.sh
+source "$here/jack-lib.sh"
+
+work=$(mktemp -d)
+app_pid=""
+settings_pid=""
+
+stop_settings_daemon()
+{
+    if [ -n "$settings_pid" ]; then
+        kill "$settings_pid" 2>/dev/null || true
+        wait "$settings_pid" 2>/dev/null || true
+    fi
+    settings_pid=""
+}
+
+cleanup()
+{
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+        kill -9 "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
+    stop_settings_daemon
+    stop_private_jack
+    stop_private_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+show_log() { echo "--- output" >&2; cat "$work/app.log" >&2 || true; }
+
+scaled() { echo $((($1 * $2 + 50) / 100)); }
+within() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }
+
+# The desktop at $1 %, from the X resources, or with "daemon" as $2 from the settings daemon alone.
+desktop_at()
+{
+    stop_settings_daemon
+    xrdb -remove
+    if [ "${2:-}" = "daemon" ]; then
+        printf 'Gdk/WindowScalingFactor %d\n' $(($1 / 100)) >"$work/xsettingsd.conf"
+        xsettingsd -c "$work/xsettingsd.conf" >/dev/null 2>&1 &
+        settings_pid=$!
+        sleep 0.5 # it owns the settings selection before anything reads it
+    else
+        echo "Xft.dpi: $(scaled "$kDpiAt100" "$1")" | xrdb -merge
+    fi
+}
+
+capture() { /usr/bin/import -window root "$work/screen.png"; }
+
+# Crops the last capture to "WIDTH HEIGHT X Y" ($2) into $1.
+crop() { local w h x y; read -r w h x y <<<"$2"; /usr/bin/convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$1"; }
+
+place() { "$screenshot_tool" --places 1 | awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }'; }
+
+start_standalone()
+{
+    home="$work/home-$1"
+    mkdir -p "$home"
+    settings="$home/.config/$kTitle.settings"
+    HOME="$home" "$standalone" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    await_window "$kTitle" "$app_pid" "$kStartSeconds" || { show_log; fail "the Standalone's window never showed"; }
+    xdotool mousemove 0 0 # away from the window: no tooltip, no hover
+    sleep "$kSettleSeconds"
+}
+
+await_orderly_exit()
+{
+    await_exit "$app_pid" "$1" || { show_log; fail "the app did not quit within $1 s"; }
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || { show_log; fail "the app exited with status $status"; }
+}
+
+# The Standalone's window: "WIDTH HEIGHT X Y".
+standalone_window()
+{
+    xwininfo -id "$(window_id "$kTitle")" |
+        awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h, x, y }'
+}
+
+# The Standalone at $1 % ($2: "daemon" for the settings daemon): its size, its capture, its saved place.
+check_standalone()
+{
+    local percent=$1 how=${2:-resources} w h x y ew eh ox oy saved_x
+    desktop_at "$percent" "${2:-}"
+    start_standalone "$how-$percent"
+    read -r w h x y <<<"$(standalone_window)"
+    within "$w" "$(scaled "$kStandaloneWidth" "$percent")" 1 && within "$h" "$(scaled "$kStandaloneHeight" "$percent")" 1 ||
+        fail "the Standalone at $percent % ($how) is ${w} × ${h}, not its 100 % size times the scale"
+    ew=$(scaled "$kEditorWidth" "$percent")
+    eh=$(scaled "$kEditorHeight" "$percent")
+    ox=$(((w - ew) / 2))
+    oy=$((h - eh - ox))
+    capture
+    crop "$screenshot_dir/scale-standalone-$how-$percent.png" "$ew $eh $((x + ox)) $((y + oy))"
+    kill -INT "$app_pid"
+    await_orderly_exit "$kQuitSeconds"
+    saved_x=$(grep -o 'name="windowX" val="-\?[0-9]*"' "$settings" | grep -o -- '-\?[0-9]*"$' | tr -d '"') ||
+        fail "the Standalone saved no window position"
+    within $((saved_x * percent / 100)) "$x" "$kPositionSlack" ||
+        fail "the Standalone at $percent % saved its position as $saved_x, not in the desktop's units (at $x on the screen)"
+    echo "ok: Standalone at $percent % ($how): ${w} × ${h}, saved at $saved_x of the desktop ($x on the screen)"
+}
+
+# A drag up on the Drift knob at $1 %, its length the scale times kDragPixels; prints the Drift saved.
+drift_after_drag()
+{
+    local percent=$1 w h x y knob kx ky kw kh ox oy cx cy length
+    desktop_at "$percent"
+    start_standalone "drag-$percent"
+    read -r w h x y <<<"$(standalone_window)"
+    read -r kx ky kw kh <<<"$(place driftKnob)"
+    ox=$(((w - $(scaled "$kEditorWidth" "$percent")) / 2))
+    oy=$((h - $(scaled "$kEditorHeight" "$percent") - ox))
+    cx=$((x + ox + $(scaled $((kx + kw / 2)) "$percent")))
+    cy=$((y + oy + $(scaled $((ky + kh / 2)) "$percent")))
+    length=$(scaled "$kDragPixels" "$percent")
+    xdotool mousemove "$cx" "$cy" mousedown 1
+    for step in $(seq 1 "$length"); do xdotool mousemove "$cx" $((cy - step)); done
+    xdotool mouseup 1
+    sleep "$kSettleSeconds"
+    xdotool mousemove $((x + w - $(scaled "$kCloseFromRight" "$percent"))) $((y + $(scaled "$kCloseFromTop" "$percent"))) click 1
+    await_orderly_exit "$kCloseSeconds"
+    "$state_helper" values "$settings" | awk '$1 == "driftAmount" { print $2 }'
+}
+
+start_jalv()
+{
+    mkdir -p "$work/jalv-home"
+    (cd "$work" && HOME="$work/jalv-home" GSETTINGS_BACKEND=memory LV2_PATH=$(dirname "$bundle") \
+        exec "$@") >"$work/app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq $((kStartSeconds * 10))); do
+        top=$(window_id "$kTitle" prefix) && [ -n "$top" ] && innermost_window "$top" >/dev/null && break
+        kill -0 "$app_pid" 2>/dev/null || { show_log; fail "jalv.gtk3 ended early"; }
+        sleep 0.1
+    done
+    [ -n "$top" ] || { show_log; fail "jalv.gtk3 showed no editor"; }
+    xdotool mousemove 0 0
+    sleep "$kSettleSeconds"
+}
+
+quit_jalv()
+{
+    kill "$app_pid"
+    await_exit "$app_pid" "$kQuitSeconds" || { show_log; fail "jalv.gtk3 did not quit"; }
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+}
+
+# jalv.gtk3 at $1 % from the X resources; with "gdk" as $2, with GDK_SCALE as well.
+check_jalv()
+{
+    local percent=$1 w h x y aw ah ew eh name=jalv-$1
+    desktop_at "$percent"
+    if [ "${2:-}" = "gdk" ]; then
+        name=jalv-gdk-$percent
+        start_jalv env GDK_SCALE=$((percent / 100)) jalv.gtk3 "$uri"
+    else
+        start_jalv jalv.gtk3 "$uri"
+    fi
+    read -r w h x y aw ah <<<"$(innermost_window "$top")"
+    capture
+    crop "$screenshot_dir/scale-$name.png" "$w $h $x $y"
+    quit_jalv
+    ew=$(scaled "$kEditorWidth" "$percent")
+    eh=$(scaled "$kEditorHeight" "$percent")
+    within "$w" "$ew" 1 && within "$h" "$eh" 1 ||
+        fail "in jalv.gtk3 at $percent % (${2:-resources}) the editor is ${w} × ${h}, not ${ew} × ${eh}"
+    if [ "${2:-}" = "gdk" ]; then
+        echo "ok: jalv.gtk3 at $percent % with GDK_SCALE: the editor ${w} × ${h}, in an area jalv made ${aw} × ${ah}"
+        return 0
+    fi
+    [ "$aw" = "$w" ] && [ "$ah" = "$h" ] ||
+        fail "in jalv.gtk3 at $percent % the host's area is ${aw} × ${ah} around a ${w} × ${h} editor"
+    echo "ok: jalv.gtk3 at $percent %: the editor ${w} × ${h}, and the host's area exactly that"
+}
+
+# The Drift caption of capture $1 at $2 %, against that of capture $3 at 100 % scaled up to it.
+check_sharper()
+{
+    local cx cy cw ch steep_scaled steep_stretched
+    read -r cx cy cw ch <<<"$(place driftCaption)"
+    /usr/bin/convert "$1" -crop "$(scaled "$cw" "$2")x$(scaled "$ch" "$2")+$(scaled "$cx" "$2")+$(scaled "$cy" "$2")" \
+        +repage "$work/caption-drawn.png"
+    /usr/bin/convert "$3" -crop "${cw}x${ch}+${cx}+${cy}" +repage -filter Triangle -resize "$2%" "$work/caption-stretched.png"
+    steep_scaled=$("$here/edge-steepness.py" "$work/caption-drawn.png")
+    steep_stretched=$("$here/edge-steepness.py" "$work/caption-stretched.png")
+    awk -v a="$steep_scaled" -v b="$steep_stretched" -v k="$kSharperBy" 'BEGIN { exit !(a >= k * b) }' ||
+        fail "$(basename "$1"): the caption's edges ($steep_scaled) are not sharper than the 100 % drawing scaled up ($steep_stretched)"
+    echo "ok: $(basename "$1"): the caption's edges are steeper ($steep_scaled) than the 100 % drawing scaled up ($steep_stretched)"
+}
+
+mkdir -p "$screenshot_dir"
+start_private_xvfb "$kScreen" -noreset # the X resources stay when their writer disconnects
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, ${kScreen%%x*}, $(cut -dx -f2 <<<"$kScreen")"
+start_private_jack "$work/jackd.log" || { cat "$work/jackd.log" >&2; fail "JACK server did not start"; }
+
+for percent in $kPercents; do check_standalone "$percent"; done
+check_standalone 200 daemon
+check_sharper "$screenshot_dir/scale-standalone-resources-200.png" 200 "$screenshot_dir/scale-standalone-resources-100.png"
+
+for percent in $kPercents; do check_jalv "$percent"; done
+check_jalv 200 gdk
+check_sharper "$screenshot_dir/scale-jalv-200.png" 200 "$screenshot_dir/scale-jalv-100.png"
+
+at100=$(drift_after_drag 100)
+at200=$(drift_after_drag 200)
+awk -v a="$at100" -v b="$at200" -v s="$kValueSlack" 'BEGIN { d = a - b; exit !(a != "" && (d < 0 ? -d : d) <= s) }' ||
+    fail "a drag of $kDragPixels pixels at 100 % set Drift to $at100, one twice as long at 200 % to $at200"
+echo "ok: a drag of $kDragPixels pixels at 100 % and of $((2 * kDragPixels)) at 200 % both set Drift to $at100 %"
+
+echo "PASS: the editor follows the desktop's scale in the Standalone and in jalv.gtk3"

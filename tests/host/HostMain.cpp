@@ -3,6 +3,7 @@
 #include "LifecycleTests.h"
 #include "ModuleExitTests.h"
 #include "ModuleUnloadTests.h"
+#include "ScreenCapture.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -48,6 +49,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     ModuleExit::runChildIfAsked (argc, argv);
     ModuleUnload::runChildIfAsked (argc, argv);
+    HostSupport::printEdgeSteepnessIfAsked (argc, argv);
 #if !JUCE_WINDOWS
     HostLifecycle::setUpChildIfAsked (argc, argv);
 #endif

@@ -2,6 +2,7 @@
 // what a user of each format sees and hears. Nothing of the plug-in's code is linked in here.
 #include "FactoryPresetViews.h"
 #include "HostSupport.h"
+#include "ScreenCapture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <span>
@@ -676,6 +678,72 @@ TEST_P (HostedEditor, OpensAndClosesRepeatedly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::ValuesIn (kFormats), formatName);
+
+// The host's scale (VST3's content scale, LV2's ui:scaleFactor), set as a DAW sets it: the editor asks
+// for its design size times the scale, the host's window holds exactly that, and the screen there
+// shows the editor drawn at that size, its edges at 200 % steeper than the 100 % drawing stretched.
+TEST_P (HostedEditor, TakesTheHostsScaleAndIsDrawnAtIt)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "run through with-xvfb.sh";
+    constexpr int kDesignWidth = 520, kDesignHeight = 420;
+    constexpr float kScales[] = { 1.0f, 1.25f, 1.5f, 2.0f };
+    constexpr double kSharperBy = 1.4; // a whole editor: text, ticks and rings among its flat areas
+    constexpr int kDrawnMs = 1000;     // for the scaled editor to be drawn and reach the screen
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const auto shots = juce::SystemStats::getEnvironmentVariable ("TOLVIN_SCREENSHOT_DIR", {});
+    std::map<float, juce::Image> drawn;
+    for (const auto scale : kScales)
+    {
+        const auto percent = juce::roundToInt (scale * 100.0f);
+        SCOPED_TRACE (std::to_string (percent) + " %");
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->setScaleFactor (scale);
+        const auto expected = juce::Rectangle<int> (juce::roundToInt ((float) kDesignWidth * scale),
+                                                    juce::roundToInt ((float) kDesignHeight * scale));
+        const auto fits = [&]
+        {
+            const auto size = editor->getLocalBounds();
+            return std::abs (size.getWidth() - expected.getWidth()) <= 1 &&
+                   std::abs (size.getHeight() - expected.getHeight()) <= 1;
+        };
+        EXPECT_TRUE (waitUntil ([&] { return editor->isShowing() && fits(); }))
+            << "the host's window is " << editor->getWidth() << " x " << editor->getHeight() << ", not "
+            << expected.getWidth() << " x " << expected.getHeight();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kDrawnMs);
+
+        const auto image = HostSupport::captureScreen (editor->getScreenBounds());
+        ASSERT_TRUE (image.isValid()) << "the screen could not be read";
+        drawn[scale] = image;
+        if (shots.isNotEmpty() && juce::File (shots).createDirectory())
+        {
+            const auto file = juce::File (shots).getChildFile (juce::String ("hosted-") + GetParam().name +
+                                                               "-" + juce::String (percent) + ".png");
+            file.deleteFile();
+            if (auto stream = file.createOutputStream())
+                juce::PNGImageFormat().writeImageToStream (image, *stream);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kEditorSettleMs);
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kMessageSliceMs);
+    }
+
+    const auto& atDouble = drawn[2.0f];
+    const auto stretched = drawn[1.0f].rescaled (atDouble.getWidth(), atDouble.getHeight(),
+                                                 juce::Graphics::highResamplingQuality);
+    const auto sharp = HostSupport::edgeSteepness (atDouble),
+               blurred = HostSupport::edgeSteepness (stretched);
+    EXPECT_GE (sharp, kSharperBy * blurred)
+        << "the 200 % editor is drawn no sharper than the 100 % one stretched";
+    std::cout << "[ scale ] " << GetParam().name << ": edges at 200 % " << sharp
+              << ", the 100 % drawing stretched " << blurred << std::endl;
+}
 
 //==============================================================================
 #if JUCE_PLUGINHOST_LV2

@@ -13,14 +13,16 @@
 #   100 % capture scaled up to the same size. A drag of 60 pixels on the Drift knob sets what a drag
 #   of 30 pixels sets at 100 %.
 # Every capture of the editor goes to SCREENSHOT_DIR as scale-<host>-<percent>.png.
-# Usage: display-scale.sh STANDALONE BUNDLE URI SCREENSHOT_TOOL SCREENSHOT_DIR
+# Usage: display-scale.sh STANDALONE BUNDLE URI SCREENSHOT_TOOL HOST_TESTS SCREENSHOT_DIR
+# (HOST_TESTS, the host test program, measures the edges: --edge-steepness)
 set -euo pipefail
 
 standalone=$1
 bundle=$2
 uri=$3
 screenshot_tool=$4
-screenshot_dir=$5
+host_tests=$5
+screenshot_dir=$6
 
 readonly kTitle="The Tolvin"
 readonly kScreen=2560x1600x24 # room for the largest window at 200 %
@@ -45,7 +47,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -x "$standalone" ] || fail "no Standalone app at $standalone"
 [ -d "$bundle" ] || fail "no LV2 bundle at $bundle"
-[ -x "$screenshot_tool" ] || fail "no $screenshot_tool"
+for tool in "$screenshot_tool" "$host_tests"; do [ -x "$tool" ] || fail "no $tool"; done
 
 # shellcheck source=xvfb-lib.sh
 source "$here/xvfb-lib.sh"
@@ -240,8 +242,8 @@ check_sharper()
     /usr/bin/convert "$1" -crop "$(scaled "$cw" "$2")x$(scaled "$ch" "$2")+$(scaled "$cx" "$2")+$(scaled "$cy" "$2")" \
         +repage "$work/caption-drawn.png"
     /usr/bin/convert "$3" -crop "${cw}x${ch}+${cx}+${cy}" +repage -filter Triangle -resize "$2%" "$work/caption-stretched.png"
-    steep_scaled=$("$here/edge-steepness.py" "$work/caption-drawn.png")
-    steep_stretched=$("$here/edge-steepness.py" "$work/caption-stretched.png")
+    steep_scaled=$("$host_tests" --edge-steepness="$work/caption-drawn.png")
+    steep_stretched=$("$host_tests" --edge-steepness="$work/caption-stretched.png")
     awk -v a="$steep_scaled" -v b="$steep_stretched" -v k="$kSharperBy" 'BEGIN { exit !(a >= k * b) }' ||
         fail "$(basename "$1"): the caption's edges ($steep_scaled) are not sharper than the 100 % drawing scaled up ($steep_stretched)"
     echo "ok: $(basename "$1"): the caption's edges are steeper ($steep_scaled) than the 100 % drawing scaled up ($steep_stretched)"

@@ -18,7 +18,7 @@ readonly kXvfbAttempts=20
 
 start_private_xvfb()
 {
-    local numberFile display screen=${1:-1280x800x24}
+    local numberFile display screen=${1:-2560x1600x24}
     [ $# -eq 0 ] || shift
     numberFile=$(mktemp)
 

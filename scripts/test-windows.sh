@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows tree's tests under Wine: the unit tests that need no display, the host test that
 # loads the built VST3 (its renders of every factory preset checked against this machine's renderer),
-# the Standalone app on a private X server, captured as a PNG, then the installer.
+# the Standalone app on a private X server, captured as a PNG, both again at the display's other
+# scales, then the installer.
 # Usage: scripts/test-windows.sh <windows dir> <native build dir>   (make test-windows)
 set -euo pipefail
 
@@ -35,6 +36,9 @@ ctest --test-dir "$TREE" --output-on-failure -j "$JOBS" || status=$?
 grep -h "hosted render:" "$TREE/Testing/Temporary/LastTest.log" || true
 
 "$ROOT/scripts/windows-standalone.sh" "$STANDALONE" "$WIN/screenshots/standalone-windows.png"
+
+# The Standalone and the hosted VST3 editor again with the display at 125, 150 and 200 %.
+"$ROOT/scripts/windows-display-scale.sh" "$TREE" "$WIN/screenshots"
 
 # The installer (make installer-windows), installed, used and removed in the same prefix.
 "$ROOT/scripts/test-windows-installer.sh" "$WIN"

@@ -6,7 +6,9 @@
 # an orderly way.
 # Usage: scripts/windows-standalone.sh <The Tolvin.exe> <screenshot.png>
 # WINEPREFIX must name a prepared prefix (scripts/test-windows.sh makes one), and TOLVIN_EDITOR_PLACES
-# a file of the editor's places at its design size (tolvin-screenshots --places 1).
+# a file of the editor's places at its design size (tolvin-screenshots --places 1). With the display
+# at another DPI (LogPixels), TOLVIN_DISPLAY_PERCENT gives its scale: the window, every place in it
+# and the drag are that much larger, and the window's position is saved in the desktop's units.
 set -euo pipefail
 
 app=${1:?usage: windows-standalone.sh <exe> <png>}
@@ -15,6 +17,8 @@ readonly kTitle="The Tolvin"
 readonly kStartSeconds=60
 readonly kQuitSeconds=15
 readonly kSettleSeconds=2 # the first paint after the window maps
+readonly kPercent=${TOLVIN_DISPLAY_PERCENT:-100}
+scaled() { echo $((($1 * kPercent + 50) / 100)); }
 . "$(dirname "$0")/wine-env.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -61,13 +65,17 @@ mkdir -p "$(dirname "$png")"
 import -window "$id" "$png"
 echo "window captured: $png ($(identify -format '%wx%h' "$png"))"
 
-readonly kDragPixels=60
+readonly kDragPixels=$(scaled 60)
 readonly kFadeSeconds=3        # the read-out's hold and fade take about a second
 readonly kLampDifference=0.02  # mean grey level, 0 to 1: a lit lamp is brighter by more than this
-readonly kLargestFrame=32      # the window's frame beside the editor, in pixels, at most
+readonly kLargestFrame=$(scaled 32) # the window's frame beside the editor, in pixels, at most
 
-# "X Y W H" of a place in the editor, as the editor's own layout gives it.
-place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$places"; }
+# "X Y W H" of a place in the editor, as the editor's own layout gives it, at the display's scale.
+place()
+{
+    awk -v n="$1" -v p="$kPercent" 'function s(v) { return int((v * p + 50) / 100) }
+                                   $1 == n { print s($2), s($3), s($4), s($5) }' "$places"
+}
 for name in editor driftKnob driftReadout tapeButton tapeLamp vinylLamp nextPreset presetName aside; do
     [ -n "$(place "$name")" ] || fail "no place '$name' in $places"
 done
@@ -75,7 +83,10 @@ done
 # The editor sits in the window's frame, as wide on the left, the right and the bottom; the title bar
 # and the app's own bar above it.
 read -r _ _ editor_w editor_h <<<"$(place editor)"
-read -r window_w window_h <<<"$(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')"
+read -r window_w window_h window_x <<<"$(xwininfo -id "$id" |
+    awk '/Width:/ { w = $2 } /Height:/ { h = $2 } /Absolute upper-left X/ { x = $NF } END { print w, h, x }')"
+d=$((window_w - $(scaled 528))) # the window at 100 %: 528 pixels wide, the editor and its frame
+[ "${d#-}" -le 1 ] || fail "the window is ${window_w} pixels wide at $kPercent %, not $(scaled 528)"
 frame=$(((window_w - editor_w) / 2))
 top=$((window_h - editor_h - frame))
 [ "$frame" -ge 0 ] && [ "$frame" -le "$kLargestFrame" ] && [ "$top" -ge "$frame" ] ||
@@ -154,5 +165,8 @@ app_pid=""
 # An orderly shutdown writes the window position to the app's settings.
 settings=$(settings_file)
 [ -n "$settings" ] || { show_log; fail "no settings written on quit"; }
-grep -q 'name="windowX"' "$settings" || fail "settings lack the window position"
+saved_x=$(grep -o 'name="windowX" val="-\?[0-9]*"' "$settings" | grep -o -- '-\?[0-9]*"$' | tr -d '"') ||
+    fail "settings lack the window position"
+[ $((saved_x * kPercent / 100 - window_x)) -le 2 ] && [ $((window_x - saved_x * kPercent / 100)) -le 2 ] ||
+    fail "the window's position was saved as $saved_x, not in the desktop's units (at $window_x on the screen)"
 echo "PASS: the Windows Standalone app showed its window under Wine and quit cleanly"

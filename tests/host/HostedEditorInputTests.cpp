@@ -1,7 +1,10 @@
 // The built VST3's editor in the framework's host on Windows, used through the system's own input:
 // mouse and key events synthesised with SendInput reach the plug-in's window as a user's would, and
-// what they did is read back through the host's parameters and from the screen. Needs a display.
+// what they did is read back through the host's parameters and from the screen. At the display's
+// DPI (LogPixels): the editor's window is its design size times the DPI's scale, and every place in
+// it scales with it. Needs a display.
 #include "HostSupport.h"
+#include "ScreenCapture.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,6 +32,27 @@ constexpr int kEventPauseMs = 20; // between two events, as a hand is never fast
 constexpr int kDragPixels = 60;
 constexpr int kShownMs = 300;          // for a change to be drawn and copied to the screen
 constexpr float kDrawnContrast = 0.1f; // grey levels, 0 to 1: a drawn control spans more than this
+constexpr int kDesignWidth = 520, kDesignHeight = 420;
+constexpr double kDpiAt100 = 96.0;
+
+// The display's scale, as its DPI gives it to a program that is aware of it (the framework's host is).
+double displayScale()
+{
+    HDC screen = GetDC (nullptr);
+    const auto dpi = GetDeviceCaps (screen, LOGPIXELSX);
+    ReleaseDC (nullptr, screen);
+    return dpi / kDpiAt100;
+}
+
+// The size of the innermost window inside a host's window, in the screen's pixels: the plug-in's own.
+juce::Rectangle<int> innermostWindow (HWND window)
+{
+    for (HWND child; (child = GetWindow (window, GW_CHILD)) != nullptr;)
+        window = child;
+    RECT r{};
+    GetWindowRect (window, &r);
+    return { r.left, r.top, r.right - r.left, r.bottom - r.top };
+}
 
 // Places in the editor at its design size, in its own pixels, as the editor's layout gives them: the
 // file TOLVIN_EDITOR_PLACES names, written by tolvin-screenshots --places 1 ("<place> X Y W H" lines).
@@ -131,32 +155,8 @@ class ScreenArea
 {
 public:
     explicit ScreenArea (juce::Rectangle<int> screen)
-        : area (screen)
+        : levels (HostSupport::greyLevels (HostSupport::captureScreen (screen)))
     {
-        HDC screenDc = GetDC (nullptr);
-        HDC copyDc = CreateCompatibleDC (screenDc);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof (info.bmiHeader);
-        info.bmiHeader.biWidth = area.getWidth();
-        info.bmiHeader.biHeight = -area.getHeight(); // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection (copyDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        const auto previous = SelectObject (copyDc, bitmap);
-        BitBlt (copyDc, 0, 0, area.getWidth(), area.getHeight(), screenDc, area.getX(), area.getY(), SRCCOPY);
-        GdiFlush();
-
-        const auto* pixels = static_cast<const uint8_t*> (bits);
-        for (int i = 0; i < area.getWidth() * area.getHeight(); ++i)
-            levels.push_back (static_cast<float> (pixels[4 * i] + pixels[4 * i + 1] + pixels[4 * i + 2]) /
-                              (3.0f * 255.0f));
-
-        SelectObject (copyDc, previous);
-        DeleteObject (bitmap);
-        DeleteDC (copyDc);
-        ReleaseDC (nullptr, screenDc);
     }
 
     float mean() const
@@ -177,7 +177,6 @@ public:
     }
 
 private:
-    juce::Rectangle<int> area;
     std::vector<float> levels;
 };
 
@@ -211,11 +210,19 @@ TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointe
     const juce::File placesPath (HostSupport::hostPath (juce::String::fromUTF8 (placesFile)));
     const auto places = EditorPlaces::read (placesPath.loadFileAsString());
     ASSERT_TRUE (places.complete()) << "not every place is in " << placesPath.getFullPathName();
-    const auto driftKnob = places.driftKnob.getCentre(), vinylButton = places.vinylButton.getCentre();
-    const auto tapeButton = places.tapeButton.getCentre(), nextPreset = places.nextPreset.getCentre();
-    const auto aside = places.aside.getPosition(); // plain faceplate: over no control
-    const auto driftKnobArea = places.driftKnob, tapeLampArea = places.tapeLamp;
-    const auto presetNameArea = places.presetName;
+    // Every place in the screen's pixels, at the display's scale.
+    const auto scale = displayScale();
+    const auto scaled = [scale] (juce::Rectangle<int> r) { return (r.toDouble() * scale).toNearestInt(); };
+    const auto driftKnob = scaled (places.driftKnob).getCentre(),
+               vinylButton = scaled (places.vinylButton).getCentre();
+    const auto tapeButton = scaled (places.tapeButton).getCentre(),
+               nextPreset = scaled (places.nextPreset).getCentre();
+    const auto aside = scaled (places.aside).getPosition(); // plain faceplate: over no control
+    const auto driftKnobArea = scaled (places.driftKnob), tapeLampArea = scaled (places.tapeLamp);
+    const auto presetNameArea = scaled (places.presetName);
+    const auto expectedSize = scaled ({ kDesignWidth, kDesignHeight });
+    const auto shots =
+        HostSupport::hostPath (juce::SystemStats::getEnvironmentVariable ("TOLVIN_SCREENSHOT_DIR", {}));
     const auto format = HostSupport::makeVst3();
     auto instance = HostSupport::load (*format, HostSupport::vst3Module(), kSampleRate, kBlockSize);
     ASSERT_NE (instance, nullptr);
@@ -238,16 +245,34 @@ TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointe
         ASSERT_TRUE (waitUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
         pumpMessages (kSettleMs);
 
-        const auto origin = editor->getScreenPosition();
+        // The plug-in's window, at the display's scale, exactly fills the host's.
+        auto* const hostWindow = static_cast<HWND> (editor->getWindowHandle());
+        const auto plugin = innermostWindow (hostWindow);
+        RECT hostArea{};
+        GetClientRect (hostWindow, &hostArea);
+        EXPECT_LE (std::abs (plugin.getWidth() - expectedSize.getWidth()), 1) << plugin.getWidth();
+        EXPECT_LE (std::abs (plugin.getHeight() - expectedSize.getHeight()), 1) << plugin.getHeight();
+        EXPECT_EQ (hostArea.right - hostArea.left, plugin.getWidth());
+        EXPECT_EQ (hostArea.bottom - hostArea.top, plugin.getHeight());
+
+        const auto origin = plugin.getPosition();
         const auto onScreen = [&] (juce::Rectangle<int> r) { return ScreenArea (r + origin); };
         input.moveTo (origin + aside);
         ASSERT_TRUE (waitUntil ([&] { return isDrawnAndSteady (driftKnobArea + origin); }))
             << "the editor's first frame never reached the screen";
+        if (opening == 1 && shots.isNotEmpty() && juce::File (shots).createDirectory())
+        {
+            const auto file = juce::File (shots).getChildFile (
+                "hosted-VST3-windows-" + juce::String (juce::roundToInt (scale * 100.0)) + ".png");
+            file.deleteFile();
+            if (auto stream = file.createOutputStream())
+                juce::PNGImageFormat().writeImageToStream (HostSupport::captureScreen (plugin), *stream);
+        }
         const auto knobBefore = onScreen (driftKnobArea);
         const auto lampBefore = onScreen (tapeLampArea);
         const auto nameBefore = onScreen (presetNameArea);
 
-        input.drag (origin + driftKnob, { 0, -kDragPixels });
+        input.drag (origin + driftKnob, { 0, -juce::roundToInt (kDragPixels * scale) });
         input.moveTo (origin + aside);
         EXPECT_TRUE (waitUntil ([&] { return drift.getValue() > 0.0f; })) << "the drag did not move Drift";
         pumpMessages (kShownMs);

@@ -692,7 +692,8 @@ TEST_P (HostedEditor, TakesTheHostsScaleAndIsDrawnAtIt)
 
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    const auto shots = juce::SystemStats::getEnvironmentVariable ("TOLVIN_SCREENSHOT_DIR", {});
+    const auto shots =
+        HostSupport::hostPath (juce::SystemStats::getEnvironmentVariable ("TOLVIN_SCREENSHOT_DIR", {}));
     std::map<float, juce::Image> drawn;
     for (const auto scale : kScales)
     {

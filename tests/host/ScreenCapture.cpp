@@ -16,19 +16,19 @@ namespace
 {
     constexpr double kEdgeShare = 0.1;
     constexpr const char* kSteepnessFlag = "--edge-steepness=";
+}
 
-    std::vector<float> greyLevels (const juce::Image& image)
-    {
-        std::vector<float> levels;
-        levels.reserve ((size_t) (image.getWidth() * image.getHeight()));
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-            {
-                const auto c = image.getPixelAt (x, y);
-                levels.push_back ((c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f);
-            }
-        return levels;
-    }
+std::vector<float> greyLevels (const juce::Image& image)
+{
+    std::vector<float> levels;
+    levels.reserve ((size_t) (image.getWidth() * image.getHeight()));
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            levels.push_back ((c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f);
+        }
+    return levels;
 }
 
 #if JUCE_WINDOWS

@@ -4,10 +4,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace HostSupport
 {
 // The area in screen pixels; an invalid image if the screen could not be read.
 juce::Image captureScreen (juce::Rectangle<int> area);
+
+// Each pixel's grey level, 0 to 1 (the mean of its red, green and blue), row by row.
+std::vector<float> greyLevels (const juce::Image& image);
 
 // How sharply an image of a drawing is drawn: the mean step between a pixel's grey level and its
 // right or lower neighbour's, over the steps larger than a tenth of the span from the image's

@@ -11,7 +11,8 @@
 #   pixels as its own units, so it gives the editor twice the room).
 # - At 200 % the Drift caption is drawn at its final size: its edges are steeper than those of the
 #   100 % capture scaled up to the same size. A drag of 60 pixels on the Drift knob sets what a drag
-#   of 30 pixels sets at 100 %.
+#   of 30 pixels sets at 100 %. The user's own size still works on top: in jalv.gtk3 at 200 % a drag
+#   on the editor's corner makes it larger, its proportions and the host's area with it.
 # Every capture of the editor goes to SCREENSHOT_DIR as scale-<host>-<percent>.png.
 # Usage: display-scale.sh STANDALONE BUNDLE URI SCREENSHOT_TOOL HOST_TESTS SCREENSHOT_DIR
 # (HOST_TESTS, the host test program, measures the edges: --edge-steepness)
@@ -39,6 +40,9 @@ readonly kDragPixels=30      # at 100 %; the scale times as many at another
 readonly kSharperBy=1.5      # edge steepness at 200 % over the 100 % capture scaled up
 readonly kPositionSlack=2    # pixels: the saved position times the scale, against the screen's
 readonly kValueSlack=0.5     # Drift's percent: the same drag at 100 and 200 %
+readonly kCornerInset=6      # pixels in from the editor's bottom right corner: its resize handle
+readonly kCornerSteps=52     # of two pixels each way: a tenth of the design width at 200 %
+readonly kLargestUserScale=140 # percent: the corner's limit
 
 here=$(dirname "$0")
 state_helper="$here/standalone-state.py"
@@ -234,6 +238,30 @@ check_jalv()
     echo "ok: jalv.gtk3 at $percent %: the editor ${w} × ${h}, and the host's area exactly that"
 }
 
+# In jalv.gtk3 at $1 %, a drag outwards on the editor's corner.
+check_corner()
+{
+    local percent=$1 w h x y aw ah cx cy grown_w grown_h
+    desktop_at "$percent"
+    start_jalv jalv.gtk3 "$uri"
+    read -r w h x y aw ah <<<"$(innermost_window "$top")"
+    cx=$((x + w - kCornerInset))
+    cy=$((y + h - kCornerInset))
+    xdotool mousemove "$cx" "$cy" mousedown 1
+    for step in $(seq 1 "$kCornerSteps"); do xdotool mousemove $((cx + 2 * step)) $((cy + 2 * step)); done
+    xdotool mouseup 1
+    sleep "$kSettleSeconds"
+    read -r grown_w grown_h x y aw ah <<<"$(innermost_window "$top")"
+    quit_jalv
+    [ "$grown_w" -gt "$w" ] && [ "$grown_w" -le $((w * kLargestUserScale / 100)) ] ||
+        fail "a drag on the corner at $percent % left the editor ${grown_w} pixels wide (from ${w})"
+    within "$grown_h" $(((grown_w * kEditorHeight + kEditorWidth / 2) / kEditorWidth)) 1 ||
+        fail "the corner made the editor ${grown_w} × ${grown_h}: not its proportions"
+    [ "$aw" = "$grown_w" ] && [ "$ah" = "$grown_h" ] ||
+        fail "after the corner the host's area is ${aw} × ${ah} around a ${grown_w} × ${grown_h} editor"
+    echo "ok: jalv.gtk3 at $percent %: the corner made the editor ${grown_w} × ${grown_h}, the host's area with it"
+}
+
 # The Drift caption of capture $1 at $2 %, against that of capture $3 at 100 % scaled up to it.
 check_sharper()
 {
@@ -260,6 +288,7 @@ check_sharper "$screenshot_dir/scale-standalone-resources-200.png" 200 "$screens
 
 for percent in $kPercents; do check_jalv "$percent"; done
 check_jalv 200 gdk
+check_corner 200
 check_sharper "$screenshot_dir/scale-jalv-200.png" 200 "$screenshot_dir/scale-jalv-100.png"
 
 at100=$(drift_after_drag 100)

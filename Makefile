@@ -75,7 +75,7 @@ screenshots: build
 	TOLVIN_SCREENSHOT_DIR=$(abspath $(BUILD_DIR))/screenshots $(BUILD_DIR)/tolvin_controls_tests --gtest_filter='ControlSheet.*' > /dev/null
 	@# The editor at 100, 125, 150 and 200 %: in the Standalone and jalv.gtk3 (scale-*.png), and at the
 	@# host's scale in the framework's VST3 and LV2 hosting (hosted-*.png).
-	ctest --test-dir $(BUILD_DIR) -R '^host\.(display-scale|editors\.xvfb)$$' --output-on-failure > /dev/null
+	ctest --test-dir $(BUILD_DIR) -R '^host\.(display-scale|editors\.xvfb)$$' --output-on-failure
 	@app=""; if [ -f "$(WINDOWS_DIR)/tree/tolvin-env.sh" ]; then \
 	    . "$(abspath $(WINDOWS_DIR))/tree/tolvin-env.sh" && app="$$TOLVIN_ARTEFACTS/Standalone/$$TOLVIN_PRODUCT_NAME.exe"; fi; \
 	if [ -f "$$app" ]; then \

@@ -115,6 +115,42 @@ if (TARGET TheTolvin_VST3)
     target_include_directories (TheTolvin_VST3 BEFORE PRIVATE "${TOLVIN_FRAMEWORK_FIXES_DIR}")
 endif ()
 
+# VST3 on Linux, JUCE 7.0.5: the wrapper gives a new editor its stored scale, 1 when the host has
+# given none, over the desktop's scale the editor chose for itself; and a host's scale equal to the
+# stored one (1) is ignored, so a host that says 100 % on a desktop at 200 % would leave the editor at
+# the desktop's. The editor now keeps its own scale until the host gives one, and the host's is
+# applied whenever it is given. The wrapper source includes the wrapper file and its own utility
+# headers by relative paths: the copy replaces the wrapper source, and the framework's wrapper folder
+# is searched last for those headers.
+if (TARGET TheTolvin_VST3 AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    tolvin_fixed_framework_copy (juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+        FIX "VST3 editor on Linux: keeps its own desktop scale unless the host gives one"
+            [==[                   #if ! JUCE_MAC
+                    pluginEditor->setScaleFactor (owner.scaleFactor.get());
+                   #endif
+]==]
+            [==[                    if (owner.scaleFactor.isFromHost())
+                        pluginEditor->setScaleFactor (owner.scaleFactor.get());
+]==]
+        FIX "VST3 editor on Linux: whether the scale is the host's"
+            [==[            float get() const { return host.value_or (internal); }
+]==]
+            [==[            float get() const { return host.value_or (internal); }
+            bool isFromHost() const { return host.has_value(); }
+]==]
+        FIX "VST3 editor on Linux: the host's scale applies when it is given, whatever it is"
+            [==[            if (previous == scaleFactor.get())
+                return;
+]==]
+            [==[            if (previous == scaleFactor.get() && ! scaleFactor.isFromHost())
+                return;
+]==])
+    tolvin_framework_source_in_place (juce_audio_plugin_client_VST3
+                                      juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp)
+    target_compile_options (juce_audio_plugin_client_VST3 INTERFACE
+                            "SHELL:-idirafter ${TOLVIN_JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3")
+endif ()
+
 # LV2, JUCE 7.0.5: run() resizes its working buffer to each block keeping the old content, and
 # AudioBuffer::setSize then reallocates whenever a block is longer than the one before, however much
 # was prepared. The content is overwritten from the input ports straight after, so nothing needs

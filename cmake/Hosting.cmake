@@ -12,7 +12,7 @@ set (TOLVIN_HOST_DIR "${PROJECT_SOURCE_DIR}/tests/host")
 
 # The host test's sources, the same list for every platform: each file holds what its platform runs.
 set (TOLVIN_HOST_TEST_SOURCES HostMain.cpp HostedEditorInputTests.cpp HostedRealtimeTests.cpp HostedRenderTests.cpp
-                              LifecycleTests.cpp ModuleExitTests.cpp ModuleUnloadTests.cpp PluginHostTests.cpp ScreenCapture.cpp StallingProxy.cpp
+                              LifecycleTests.cpp ModuleExitTests.cpp ModuleUnloadTests.cpp PluginHostTests.cpp RawVst3EditorTests.cpp RawVst3Host.cpp ScreenCapture.cpp StallingProxy.cpp
                               Vst3PresetTests.cpp)
 list (TRANSFORM TOLVIN_HOST_TEST_SOURCES PREPEND "${TOLVIN_HOST_DIR}/")
 

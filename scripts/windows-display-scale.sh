@@ -29,7 +29,17 @@ set_dpi()
         fail "could not set LogPixels to $1"
     "$WINESERVER" -w # written before the next program reads it
 }
-restore() { "$WINE" reg delete "$kDesktopKey" /v LogPixels /f >/dev/null 2>&1 || true; "$WINESERVER" -k 2>/dev/null || true; }
+# The prefix's own setting, if it has one, to put back at the end.
+before=$("$WINE" reg query "$kDesktopKey" /v LogPixels 2>/dev/null | awk '$1 == "LogPixels" { print $3 }' | tr -d '\r') || before=""
+restore()
+{
+    if [ -n "$before" ]; then
+        "$WINE" reg add "$kDesktopKey" /v LogPixels /t REG_DWORD /d "$((before))" /f >/dev/null 2>&1 || true
+    else
+        "$WINE" reg delete "$kDesktopKey" /v LogPixels /f >/dev/null 2>&1 || true
+    fi
+    "$WINESERVER" -w 2>/dev/null || true
+}
 trap restore EXIT
 
 mkdir -p "$SHOTS"

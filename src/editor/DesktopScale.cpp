@@ -14,12 +14,10 @@ namespace Tolvin
 float editorDesktopScale ([[maybe_unused]] juce::AudioProcessor::WrapperType wrapper)
 {
 #if JUCE_LINUX
-    if (wrapper != juce::AudioProcessor::wrapperType_Standalone)
-    {
-        // Read once a process: each read may ask the desktop's settings programs.
-        static const auto scale = static_cast<float> (juce::getDesktopScaleForPluginEditors());
-        return scale;
-    }
+    // Read afresh for each editor, so that one opened after the desktop's scale changed follows it.
+    if (wrapper != juce::AudioProcessor::wrapperType_Standalone &&
+        wrapper != juce::AudioProcessor::wrapperType_Undefined)
+        return static_cast<float> (juce::getDesktopScaleForPluginEditors());
 #endif
     return 1.0f;
 }

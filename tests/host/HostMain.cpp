@@ -1,5 +1,6 @@
 // Entry point of the host tests: the framework's message manager lives for the whole run, as it does
 // in a DAW, and the user's own plug-in folders are hidden so only the freshly built binaries load.
+#include "HostSupport.h"
 #include "LifecycleTests.h"
 #include "ModuleExitTests.h"
 #include "ModuleUnloadTests.h"
@@ -47,6 +48,7 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    HostSupport::setSelfCommand (argv[0]);
     ModuleExit::runChildIfAsked (argc, argv);
     ModuleUnload::runChildIfAsked (argc, argv);
     HostSupport::printEdgeSteepnessIfAsked (argc, argv);

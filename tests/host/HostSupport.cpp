@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 #if JUCE_WINDOWS
 #include <windows.h>
@@ -197,6 +199,60 @@ void pumpMessages (int milliseconds, const std::function<void()>& eachSlice)
         if (eachSlice)
             eachSlice();
     }
+}
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+namespace
+{
+    juce::String& selfCommandStore()
+    {
+        static juce::String command;
+        return command;
+    }
+}
+
+void setSelfCommand (const char* argv0)
+{
+    selfCommandStore() = juce::String::fromUTF8 (argv0);
+}
+
+juce::String selfCommand()
+{
+    return selfCommandStore();
+}
+
+ChildRun runChild (const juce::StringArray& command, int limitMs,
+                   const std::function<void (const juce::String& outputSoFar)>& onOutput)
+{
+    ChildRun run;
+    juce::ChildProcess child;
+    if (!child.start (command))
+        return run;
+
+    std::mutex outputLock;
+    std::thread reader (
+        [&]
+        {
+            char buffer[4096];
+            for (int got; (got = child.readProcessOutput (buffer, (int) sizeof (buffer))) > 0;)
+            {
+                const std::scoped_lock sl (outputLock);
+                run.output += juce::String::fromUTF8 (buffer, got);
+                if (onOutput)
+                    onOutput (run.output);
+            }
+        });
+    run.finished = child.waitForProcessToFinish (limitMs);
+    run.endMs = nowMs();
+    if (!run.finished)
+        child.kill();
+    reader.join();
+    run.exitCode = run.finished ? (int) child.getExitCode() : -1;
+    return run;
 }
 
 #if JUCE_WINDOWS

@@ -84,6 +84,28 @@ bool waitUntil (const std::function<bool()>& condition);
 // Runs the host's message loop for the given time, calling `eachSlice` between its short slices.
 void pumpMessages (int milliseconds, const std::function<void()>& eachSlice = {});
 
+// Milliseconds on juce::Time::getMillisecondCounterHiRes's clock.
+double nowMs();
+
+// How this program starts itself again (its argv[0]), for the tests that run a host in a child copy.
+void setSelfCommand (const char* argv0);
+juce::String selfCommand();
+
+// What a child process did: whether it ended within the limit (it is killed if not), what it wrote
+// to its output and error, its exit status, and when it ended (or was killed).
+struct ChildRun
+{
+    bool finished = false;
+    juce::String output;
+    int exitCode = -1;
+    double endMs = 0.0;
+};
+
+// Runs the command, reading its output on a thread of its own as it comes, so that a child that never
+// ends is seen from here; `onOutput` is called with all of the output so far after each read.
+ChildRun runChild (const juce::StringArray& command, int limitMs,
+                   const std::function<void (const juce::String& outputSoFar)>& onOutput = {});
+
 // Every file this process has mapped (its libraries among them), each path once; on Windows, every
 // module it has loaded.
 juce::StringArray mappedFiles();

@@ -221,8 +221,6 @@ TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointe
     const auto driftKnobArea = scaled (places.driftKnob), tapeLampArea = scaled (places.tapeLamp);
     const auto presetNameArea = scaled (places.presetName);
     const auto expectedSize = scaled ({ kDesignWidth, kDesignHeight });
-    const auto shots =
-        HostSupport::hostPath (juce::SystemStats::getEnvironmentVariable ("TOLVIN_SCREENSHOT_DIR", {}));
     const auto format = HostSupport::makeVst3();
     auto instance = HostSupport::load (*format, HostSupport::vst3Module(), kSampleRate, kBlockSize);
     ASSERT_NE (instance, nullptr);
@@ -260,14 +258,10 @@ TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointe
         input.moveTo (origin + aside);
         ASSERT_TRUE (waitUntil ([&] { return isDrawnAndSteady (driftKnobArea + origin); }))
             << "the editor's first frame never reached the screen";
-        if (opening == 1 && shots.isNotEmpty() && juce::File (shots).createDirectory())
-        {
-            const auto file = juce::File (shots).getChildFile (
-                "hosted-VST3-windows-" + juce::String (juce::roundToInt (scale * 100.0)) + ".png");
-            file.deleteFile();
-            if (auto stream = file.createOutputStream())
-                juce::PNGImageFormat().writeImageToStream (HostSupport::captureScreen (plugin), *stream);
-        }
+        if (opening == 1)
+            HostSupport::saveCapture (HostSupport::captureScreen (plugin),
+                                      "hosted-VST3-windows-" +
+                                          juce::String (juce::roundToInt (scale * 100.0)));
         const auto knobBefore = onScreen (driftKnobArea);
         const auto lampBefore = onScreen (tapeLampArea);
         const auto nameBefore = onScreen (presetNameArea);

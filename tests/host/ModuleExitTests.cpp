@@ -28,6 +28,8 @@ namespace ModuleExit
 {
 namespace
 {
+    using HostSupport::nowMs;
+
     constexpr const char* kChildFlag = "--tolvin-module-exit-child=";
     constexpr const char* kExitingMarker = "[ module exit ] quitting now";
     constexpr int kChildStatus = 7;    // the host's own, which the process must end with
@@ -38,13 +40,6 @@ namespace
     constexpr int kEditorOpenMs = 4000;
     constexpr double kPromptExitMs = 1000.0; // from the host's call to the end of its process
     constexpr int kChildLimitMs = 60000;     // a child still running then is stuck, and is killed
-
-    juce::String selfCommand;
-
-    double nowMs()
-    {
-        return juce::Time::getMillisecondCounterHiRes();
-    }
 
     [[noreturn]] void quit (int port, int status)
     {
@@ -92,7 +87,6 @@ namespace
 
 void runChildIfAsked (int argc, char** argv)
 {
-    selfCommand = juce::String::fromUTF8 (argv[0]);
     for (int i = 1; i < argc; ++i)
     {
         const auto argument = juce::String::fromUTF8 (argv[i]);
@@ -115,41 +109,26 @@ TEST_P (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnSt
     StallingProxy proxy (GetParam());
     ASSERT_TRUE (proxy.start());
 
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray{ selfCommand, kChildFlag + juce::String (proxy.port()) }));
+    // The child's output is read as it comes, so that a child that never ends is seen, and killed.
     const auto startMs = nowMs();
-
-    // The child's output is read on a thread of its own, so that a child that never ends is seen
-    // from here, and killed.
-    std::mutex outputLock;
-    juce::String output;
     std::atomic<double> quittingAt{ 0.0 };
-    std::thread reader (
-        [&]
+    const auto run = HostSupport::runChild (
+        { HostSupport::selfCommand(), kChildFlag + juce::String (proxy.port()) }, kChildLimitMs,
+        [&] (const juce::String& output)
         {
-            char buffer[4096];
-            for (int got; (got = child.readProcessOutput (buffer, (int) sizeof (buffer))) > 0;)
-            {
-                const std::scoped_lock sl (outputLock);
-                output += juce::String::fromUTF8 (buffer, got);
-                if (quittingAt.load() == 0.0 && output.contains (kExitingMarker))
-                    quittingAt.store (nowMs());
-            }
+            if (quittingAt.load() == 0.0 && output.contains (kExitingMarker))
+                quittingAt.store (nowMs());
         });
-    const auto finished = child.waitForProcessToFinish (kChildLimitMs);
-    const auto endMs = nowMs();
-    if (!finished)
-        child.kill();
-    reader.join();
+    const auto& output = run.output;
+    const auto endMs = run.endMs;
     const auto quittingMs = quittingAt.load();
 
     std::cout << "[ module exit ] " << proxy.connections().size() << " connections; the child quit after "
               << juce::roundToInt (quittingMs - startMs) << " ms and ended "
-              << juce::roundToInt (endMs - quittingMs) << " ms later, status " << (int) child.getExitCode()
-              << std::endl;
-    ASSERT_TRUE (finished) << "the host never ended:\n" << output;
+              << juce::roundToInt (endMs - quittingMs) << " ms later, status " << run.exitCode << std::endl;
+    ASSERT_TRUE (run.finished) << "the host never ended:\n" << output;
     ASSERT_NE (quittingMs, 0.0) << output;
-    EXPECT_EQ ((int) child.getExitCode(), kChildStatus) << output;
+    EXPECT_EQ (run.exitCode, kChildStatus) << output;
     EXPECT_LE (endMs - quittingMs, kPromptExitMs);
 
     // The check was waiting when the host quit, or the exit that matters was never tried.
@@ -167,7 +146,5 @@ TEST_P (HostedEditorExit, AHostQuittingWithTheCheckWaitingEndsAtOnceWithItsOwnSt
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Stalls, HostedEditorExit,
-                          ::testing::Values (HostSupport::StallingProxy::Stall::beforeAnswer,
-                                             HostSupport::StallingProxy::Stall::insideTunnel),
+INSTANTIATE_TEST_SUITE_P (Stalls, HostedEditorExit, ::testing::ValuesIn (HostSupport::StallingProxy::kStalls),
                           HostSupport::StallingProxy::stallName);

@@ -10,16 +10,14 @@
 #include "ModuleUnloadTests.h"
 
 #include "HostSupport.h"
+#include "RawVst3Host.h"
 #include "StallingProxy.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
-// The SDK's interfaces alone, with the framework's own warning settings for them.
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
-#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -27,15 +25,13 @@
 #include <windows.h>
 // windows.h first: tlhelp32.h needs its types.
 #include <tlhelp32.h>
-#else
-#include <dlfcn.h>
 #endif
 
 namespace ModuleUnload
 {
 namespace
 {
-    using namespace Steinberg;
+    using HostSupport::nowMs;
 
     constexpr const char* kChildFlag = "--tolvin-module-unload-child="; // then the stall's number
     constexpr const char* kReportPrefix = "[ module unload ] ";
@@ -44,11 +40,10 @@ namespace
     constexpr int kClosedLimitMs = 2000;  // how long the proxy is watched for the check's connection to close
     constexpr int kChildLimitMs = 120000; // a child still running then is stuck, and is killed
     constexpr double kPromptMs = 100.0;   // deleting the instance, and unloading the module
-
-    double nowMs()
-    {
-        return juce::Time::getMillisecondCounterHiRes();
-    }
+    // How long the process's threads are watched after the instance goes. A thread of the framework
+    // marks itself ended just before the system takes it off the process's list, so the list is
+    // read until it is back to what it was.
+    constexpr int kThreadsLimitMs = 2000;
 
     // Every thread of this process.
     int threadCount()
@@ -90,162 +85,6 @@ namespace
         } while (nowMs() < until);
     }
 
-    // The module as the system's loader holds it, with the entry and exit calls VST3 hosts make.
-    class Module
-    {
-    public:
-        explicit Module (const juce::String& binaryPath)
-            : path (binaryPath)
-        {
-        }
-
-        bool load()
-        {
-#if JUCE_WINDOWS
-            handle = ::LoadLibraryW (path.toWideCharPointer());
-            if (handle == nullptr)
-                return false;
-            if (const auto initDll = reinterpret_cast<bool (*)()> (symbol ("InitDll")))
-                return initDll();
-            return true;
-#else
-            handle = ::dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr)
-                return false;
-            const auto entry = reinterpret_cast<bool (*) (void*)> (symbol ("ModuleEntry"));
-            return entry != nullptr && entry (handle);
-#endif
-        }
-
-        IPluginFactory* factory() const
-        {
-            const auto get = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (symbol ("GetPluginFactory"));
-            return get != nullptr ? get() : nullptr;
-        }
-
-        void unload()
-        {
-#if JUCE_WINDOWS
-            if (const auto exitDll = reinterpret_cast<bool (*)()> (symbol ("ExitDll")))
-                exitDll();
-            ::FreeLibrary (handle);
-#else
-            if (const auto exit = reinterpret_cast<bool (*)()> (symbol ("ModuleExit")))
-                exit();
-            ::dlclose (handle);
-#endif
-            handle = nullptr;
-        }
-
-        // Whether the system still has the module mapped, after unload.
-        bool stillMapped() const
-        {
-#if JUCE_WINDOWS
-            return ::GetModuleHandleW (path.toWideCharPointer()) != nullptr;
-#else
-            auto* again = ::dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-            if (again != nullptr)
-                ::dlclose (again);
-            return again != nullptr;
-#endif
-        }
-
-    private:
-        void* symbol (const char* name) const
-        {
-#if JUCE_WINDOWS
-            return reinterpret_cast<void*> (::GetProcAddress (handle, name));
-#else
-            return ::dlsym (handle, name);
-#endif
-        }
-
-        juce::String path;
-#if JUCE_WINDOWS
-        HMODULE handle = nullptr;
-#else
-        void* handle = nullptr;
-#endif
-    };
-
-    template<typename Interface>
-    Interface* queried (FUnknown* object)
-    {
-        Interface* found = nullptr;
-        if (object == nullptr ||
-            object->queryInterface (Interface::iid, reinterpret_cast<void**> (&found)) != kResultOk)
-            return nullptr;
-        return found;
-    }
-
-    // One instance with its editor made: the processor component and its controller, connected to
-    // each other directly, and the controller's view of the editor.
-    class Instance
-    {
-    public:
-        bool open (IPluginFactory& factory)
-        {
-            for (int32 i = 0; i < factory.countClasses() && component == nullptr; ++i)
-            {
-                PClassInfo info;
-                if (factory.getClassInfo (i, &info) == kResultOk &&
-                    juce::String (info.category) == kVstAudioEffectClass)
-                    factory.createInstance (info.cid, Vst::IComponent::iid,
-                                            reinterpret_cast<void**> (&component));
-            }
-            TUID controllerClass{};
-            if (component == nullptr || component->initialize (nullptr) != kResultOk ||
-                component->getControllerClassId (controllerClass) != kResultOk ||
-                factory.createInstance (controllerClass, Vst::IEditController::iid,
-                                        reinterpret_cast<void**> (&controller)) != kResultOk ||
-                controller->initialize (nullptr) != kResultOk)
-                return false;
-
-            componentPoint = queried<Vst::IConnectionPoint> (component);
-            controllerPoint = queried<Vst::IConnectionPoint> (controller);
-            if (componentPoint == nullptr || controllerPoint == nullptr)
-                return false;
-            componentPoint->connect (controllerPoint);
-            controllerPoint->connect (componentPoint);
-
-            view = controller->createView (Vst::ViewType::kEditor);
-            return view != nullptr;
-        }
-
-        // In the order hosts take it apart: the view, the connection, the controller, the component.
-        void close()
-        {
-            if (view != nullptr)
-                view->release();
-            if (componentPoint != nullptr && controllerPoint != nullptr)
-            {
-                componentPoint->disconnect (controllerPoint);
-                controllerPoint->disconnect (componentPoint);
-            }
-            for (auto* point : { componentPoint, controllerPoint })
-                if (point != nullptr)
-                    point->release();
-            if (controller != nullptr)
-            {
-                controller->terminate();
-                controller->release();
-            }
-            if (component != nullptr)
-            {
-                component->terminate();
-                component->release();
-            }
-            *this = {};
-        }
-
-    private:
-        Vst::IComponent* component = nullptr;
-        Vst::IEditController* controller = nullptr;
-        Vst::IConnectionPoint* componentPoint = nullptr;
-        Vst::IConnectionPoint* controllerPoint = nullptr;
-        IPlugView* view = nullptr;
-    };
-
     // The update request that opened after `sinceMs` and waits at the proxy's stall, if any.
     std::optional<size_t> waitingCheck (const HostSupport::StallingProxy& proxy, double sinceMs)
     {
@@ -271,16 +110,17 @@ namespace
     {
         Report report;
         const auto startMs = nowMs();
-        Module module (binary);
+        HostSupport::RawVst3Module module (binary);
         if (!module.load())
             return report;
         auto* factory = module.factory();
         report.add ("loaded", factory != nullptr ? 1 : 0);
         if (factory == nullptr)
             return report;
-        report.add ("threadsBefore", threadCount());
+        const auto before = threadCount();
+        report.add ("threadsBefore", before);
 
-        Instance instance;
+        HostSupport::RawVst3Instance instance;
         report.add ("opened", instance.open (*factory) ? 1 : 0);
         const auto checkLimit = nowMs() + kCheckLimitMs;
         while (!waitingCheck (proxy, startMs).has_value() && nowMs() < checkLimit)
@@ -292,7 +132,10 @@ namespace
         const auto closeStartMs = nowMs();
         instance.close();
         report.add ("closeMs", nowMs() - closeStartMs);
-        report.add ("threadsAfterClose", threadCount());
+        const auto threadsLimit = nowMs() + kThreadsLimitMs;
+        while (threadCount() > before && nowMs() < threadsLimit)
+            std::this_thread::yield();
+        report.add ("threadsGoneAfterMs", threadCount() > before ? -1.0 : nowMs() - closeStartMs);
         factory->release();
 
         if (check.has_value())
@@ -327,8 +170,6 @@ namespace
         std::exit (EXIT_SUCCESS);
     }
 
-    juce::String selfCommand;
-
     // Each round's fields as the child printed them.
     std::vector<juce::StringPairArray> roundsIn (const juce::String& output)
     {
@@ -350,7 +191,6 @@ namespace
 
 void runChildIfAsked (int argc, char** argv)
 {
-    selfCommand = juce::String::fromUTF8 (argv[0]);
     for (int i = 1; i < argc; ++i)
     {
         const auto argument = juce::String::fromUTF8 (argv[i]);
@@ -368,13 +208,12 @@ class HostedEditorUnload : public ::testing::TestWithParam<ModuleUnload::Stall>
 TEST_P (HostedEditorUnload, DeletingAndUnloadingMidCheckEndItAtOnceAndTheModuleLoadsAndChecksAgain)
 {
     using namespace ModuleUnload;
-    juce::ChildProcess child;
-    ASSERT_TRUE (
-        child.start (juce::StringArray{ selfCommand, kChildFlag + juce::String ((int) GetParam()) }));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (kChildLimitMs)) << output;
+    const auto run = HostSupport::runChild (
+        { HostSupport::selfCommand(), kChildFlag + juce::String ((int) GetParam()) }, kChildLimitMs);
+    const auto& output = run.output;
     std::cout << output;
-    ASSERT_EQ ((int) child.getExitCode(), EXIT_SUCCESS) << output;
+    ASSERT_TRUE (run.finished) << "the host never ended:\n" << output;
+    ASSERT_EQ (run.exitCode, EXIT_SUCCESS) << output;
 
     const auto rounds = roundsIn (output);
     ASSERT_EQ ((int) rounds.size(), kRounds) << output;
@@ -392,8 +231,9 @@ TEST_P (HostedEditorUnload, DeletingAndUnloadingMidCheckEndItAtOnceAndTheModuleL
             EXPECT_GT (number ("threadsDuring"), number ("threadsBefore")) << "no thread ran the check";
         }
         EXPECT_LE (number ("closeMs"), kPromptMs);
-        EXPECT_LE (number ("threadsAfterClose"), number ("threadsBefore"))
-            << "a thread of the instance outlived it";
+        const auto threadsGone = number ("threadsGoneAfterMs");
+        EXPECT_GE (threadsGone, 0.0) << "a thread of the instance outlived it";
+        EXPECT_LE (threadsGone, kPromptMs) << "the instance's threads took that long to end";
         EXPECT_LE (number ("unloadMs"), kPromptMs);
 #if JUCE_WINDOWS
         EXPECT_EQ (number ("stillMapped"), 0.0) << "the module was never unloaded";
@@ -402,6 +242,5 @@ TEST_P (HostedEditorUnload, DeletingAndUnloadingMidCheckEndItAtOnceAndTheModuleL
 }
 
 INSTANTIATE_TEST_SUITE_P (Stalls, HostedEditorUnload,
-                          ::testing::Values (ModuleUnload::Stall::beforeAnswer,
-                                             ModuleUnload::Stall::insideTunnel),
+                          ::testing::ValuesIn (HostSupport::StallingProxy::kStalls),
                           HostSupport::StallingProxy::stallName);

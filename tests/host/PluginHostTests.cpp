@@ -688,12 +688,12 @@ TEST_P (HostedEditor, TakesTheHostsScaleAndIsDrawnAtIt)
     constexpr int kDesignWidth = 520, kDesignHeight = 420;
     constexpr float kScales[] = { 1.0f, 1.25f, 1.5f, 2.0f };
     constexpr double kSharperBy = 1.4; // a whole editor: text, ticks and rings among its flat areas
-    constexpr int kDrawnMs = 1000;     // for the scaled editor to be drawn and reach the screen
+    constexpr double kLeastRedrawn =
+        0.005; // of its pixels (1.5 % measured): what a drawing at 200 % draws anew, its pixels repeated none
+    constexpr int kDrawnMs = 1000; // for the scaled editor to be drawn and reach the screen
 
     auto instance = load();
     ASSERT_NE (instance, nullptr);
-    const auto shots =
-        HostSupport::hostPath (juce::SystemStats::getEnvironmentVariable ("TOLVIN_SCREENSHOT_DIR", {}));
     std::map<float, juce::Image> drawn;
     for (const auto scale : kScales)
     {
@@ -721,14 +721,8 @@ TEST_P (HostedEditor, TakesTheHostsScaleAndIsDrawnAtIt)
         const auto image = HostSupport::captureScreen (editor->getScreenBounds());
         ASSERT_TRUE (image.isValid()) << "the screen could not be read";
         drawn[scale] = image;
-        if (shots.isNotEmpty() && juce::File (shots).createDirectory())
-        {
-            const auto file = juce::File (shots).getChildFile (juce::String ("hosted-") + GetParam().name +
-                                                               "-" + juce::String (percent) + ".png");
-            file.deleteFile();
-            if (auto stream = file.createOutputStream())
-                juce::PNGImageFormat().writeImageToStream (image, *stream);
-        }
+        HostSupport::saveCapture (image,
+                                  juce::String ("hosted-") + GetParam().name + "-" + juce::String (percent));
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (kEditorSettleMs);
         editor.reset();
@@ -742,6 +736,11 @@ TEST_P (HostedEditor, TakesTheHostsScaleAndIsDrawnAtIt)
                blurred = HostSupport::edgeSteepness (stretched);
     EXPECT_GE (sharp, kSharperBy * blurred)
         << "the 200 % editor is drawn no sharper than the 100 % one stretched";
+    // Nor is it the 100 % drawing with every pixel repeated, whose edges are as steep.
+    const auto repeated = drawn[1.0f].rescaled (atDouble.getWidth(), atDouble.getHeight(),
+                                                juce::Graphics::lowResamplingQuality);
+    EXPECT_GT (HostSupport::shareDiffering (atDouble, repeated), kLeastRedrawn)
+        << "the 200 % editor is the 100 % drawing with its pixels repeated";
     std::cout << "[ scale ] " << GetParam().name << ": edges at 200 % " << sharp
               << ", the 100 % drawing stretched " << blurred << std::endl;
 }

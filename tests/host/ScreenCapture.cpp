@@ -1,6 +1,9 @@
 #include "ScreenCapture.h"
 
+#include "HostSupport.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -29,6 +32,32 @@ std::vector<float> greyLevels (const juce::Image& image)
             levels.push_back ((c.getFloatRed() + c.getFloatGreen() + c.getFloatBlue()) / 3.0f);
         }
     return levels;
+}
+
+void saveCapture (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TOLVIN_SCREENSHOT_DIR", {});
+    if (folder.isEmpty() || !image.isValid())
+        return;
+    const juce::File shots (hostPath (folder));
+    const auto file = shots.getChildFile (name + ".png");
+    if (!shots.createDirectory() || !file.deleteFile())
+        return;
+    if (auto stream = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (image, *stream);
+}
+
+double shareDiffering (const juce::Image& a, const juce::Image& b)
+{
+    constexpr float kDifferent = 0.05f;
+    const auto first = greyLevels (a), second = greyLevels (b);
+    if (first.empty() || first.size() != second.size())
+        return 1.0;
+    size_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        if (std::abs (first[i] - second[i]) > kDifferent)
+            ++differing;
+    return (double) differing / (double) first.size();
 }
 
 #if JUCE_WINDOWS

@@ -11,6 +11,12 @@ namespace HostSupport
 // The area in screen pixels; an invalid image if the screen could not be read.
 juce::Image captureScreen (juce::Rectangle<int> area);
 
+// Writes the image as <name>.png into the folder TOLVIN_SCREENSHOT_DIR names, if it names one.
+void saveCapture (const juce::Image& image, const juce::String& name);
+
+// The share of pixels, 0 to 1, whose grey levels in two images of one size differ by more than 5 %.
+double shareDiffering (const juce::Image& a, const juce::Image& b);
+
 // Each pixel's grey level, 0 to 1 (the mean of its red, green and blue), row by row.
 std::vector<float> greyLevels (const juce::Image& image);
 

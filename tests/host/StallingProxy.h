@@ -32,6 +32,8 @@ public:
         insideTunnel  // the tunnel opens, and the server's side of the secure exchange never comes
     };
 
+    static constexpr Stall kStalls[] = { Stall::beforeAnswer, Stall::insideTunnel };
+
     explicit StallingProxy (Stall stall = Stall::beforeAnswer);
     ~StallingProxy() override;
 

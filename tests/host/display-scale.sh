@@ -9,6 +9,8 @@
 #   pixel, and the host's area around it is exactly as big. With GDK_SCALE=2 as well, the editor is
 #   still drawn at 200 %; how jalv lays that out is reported (its embedding counts the editor's
 #   pixels as its own units, so it gives the editor twice the room).
+# - The VST3 in a host that gives it no scale (the host test's own plain host): its view asks for
+#   520 × 420 times the scale.
 # - At 200 % the Drift caption is drawn at its final size: its edges are steeper than those of the
 #   100 % capture scaled up to the same size. A drag of 60 pixels on the Drift knob sets what a drag
 #   of 30 pixels sets at 100 %. The user's own size still works on top: in jalv.gtk3 at 200 % a drag
@@ -29,17 +31,19 @@ readonly kTitle="The Tolvin"
 readonly kScreen=2560x1600x24 # room for the largest window at 200 %
 readonly kPercents="100 125 150 200"
 readonly kDpiAt100=96
-readonly kEditorWidth=520 kEditorHeight=420
 # The Standalone's window at 100 %: the editor, the window's frame and title bar, and the notice that
 # its input is muted.
 readonly kStandaloneWidth=528 kStandaloneHeight=484
 readonly kCloseFromRight=21 kCloseFromTop=17 # the title bar's close button at 100 %
 readonly kStartSeconds=30 kQuitSeconds=10 kCloseSeconds=15
-readonly kSettleSeconds=2
+readonly kSettleSeconds=1   # for a window whose size has stopped changing to be drawn
+readonly kSteadyReads=3 kSteadyPause=0.3 # a size read this many times in a row, this far apart, is final
 readonly kDragPixels=30      # at 100 %; the scale times as many at another
 readonly kSharperBy=1.5      # edge steepness at 200 % over the 100 % capture scaled up
+readonly kLeastRedrawn=1     # percent of the caption's pixels that differ from the 100 % drawing's repeated (3 measured)
 readonly kPositionSlack=2    # pixels: the saved position times the scale, against the screen's
 readonly kValueSlack=0.5     # Drift's percent: the same drag at 100 and 200 %
+readonly kDriftDefault=30    # percent: where a new instance's Drift starts
 readonly kCornerInset=6      # pixels in from the editor's bottom right corner: its resize handle
 readonly kCornerSteps=52     # of two pixels each way: a tenth of the design width at 200 %
 readonly kLargestUserScale=140 # percent: the corner's limit
@@ -89,6 +93,15 @@ show_log() { echo "--- output" >&2; cat "$work/app.log" >&2 || true; }
 scaled() { echo $((($1 * $2 + 50) / 100)); }
 within() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }
 
+settings_published()
+{
+    local id
+    for id in $(xwininfo -root -children | awk '/^ +0x/ { print $1 }'); do
+        xprop -id "$id" _XSETTINGS_SETTINGS 2>/dev/null | grep -q '_XSETTINGS_SETTINGS(' && return 0
+    done
+    return 1
+}
+
 # The desktop at $1 %, from the X resources, or with "daemon" as $2 from the settings daemon alone.
 desktop_at()
 {
@@ -98,13 +111,37 @@ desktop_at()
         printf 'Gdk/WindowScalingFactor %d\n' $(($1 / 100)) >"$work/xsettingsd.conf"
         xsettingsd -c "$work/xsettingsd.conf" >/dev/null 2>&1 &
         settings_pid=$!
-        sleep 0.5 # it owns the settings selection before anything reads it
+        # It publishes the settings on a window of its own before anything may read them.
+        for _ in $(seq $((kStartSeconds * 10))); do
+            settings_published && return 0
+            sleep 0.1
+        done
+        fail "the settings daemon published no settings"
     else
         echo "Xft.dpi: $(scaled "$kDpiAt100" "$1")" | xrdb -merge
     fi
 }
 
 capture() { /usr/bin/import -window root "$work/screen.png"; }
+
+# Runs the command until it prints the same thing kSteadyReads times in a row (a window that has
+# taken its final size), within kStartSeconds, then lets that be drawn.
+await_steady()
+{
+    local last="" now same=0
+    for _ in $(seq $((kStartSeconds * 3))); do
+        now=$("$@" 2>/dev/null) || now=""
+        if [ -n "$now" ] && [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -lt $((kSteadyReads - 1)) ] || { sleep "$kSettleSeconds"; return 0; }
+        else
+            same=0
+        fi
+        last=$now
+        sleep "$kSteadyPause"
+    done
+    fail "no steady window within $kStartSeconds s ($*)"
+}
 
 # Crops the last capture to "WIDTH HEIGHT X Y" ($2) into $1.
 crop() { local w h x y; read -r w h x y <<<"$2"; /usr/bin/convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$1"; }
@@ -120,7 +157,7 @@ start_standalone()
     app_pid=$!
     await_window "$kTitle" "$app_pid" "$kStartSeconds" || { show_log; fail "the Standalone's window never showed"; }
     xdotool mousemove 0 0 # away from the window: no tooltip, no hover
-    sleep "$kSettleSeconds"
+    await_steady standalone_window
 }
 
 await_orderly_exit()
@@ -157,8 +194,7 @@ check_standalone()
     crop "$screenshot_dir/scale-standalone-$how-$percent.png" "$ew $eh $((x + ox)) $((y + oy))"
     kill -INT "$app_pid"
     await_orderly_exit "$kQuitSeconds"
-    saved_x=$(grep -o 'name="windowX" val="-\?[0-9]*"' "$settings" | grep -o -- '-\?[0-9]*"$' | tr -d '"') ||
-        fail "the Standalone saved no window position"
+    saved_x=$("$state_helper" window-x "$settings") || fail "the Standalone saved no window position"
     within $((saved_x * percent / 100)) "$x" "$kPositionSlack" ||
         fail "the Standalone at $percent % saved its position as $saved_x, not in the desktop's units (at $x on the screen)"
     echo "ok: Standalone at $percent % ($how): ${w} × ${h}, saved at $saved_x of the desktop ($x on the screen)"
@@ -199,7 +235,7 @@ start_jalv()
     done
     [ -n "$top" ] || { show_log; fail "jalv.gtk3 showed no editor"; }
     xdotool mousemove 0 0
-    sleep "$kSettleSeconds"
+    await_steady innermost_window "$top"
 }
 
 quit_jalv()
@@ -250,7 +286,7 @@ check_corner()
     xdotool mousemove "$cx" "$cy" mousedown 1
     for step in $(seq 1 "$kCornerSteps"); do xdotool mousemove $((cx + 2 * step)) $((cy + 2 * step)); done
     xdotool mouseup 1
-    sleep "$kSettleSeconds"
+    await_steady innermost_window "$top"
     read -r grown_w grown_h x y aw ah <<<"$(innermost_window "$top")"
     quit_jalv
     [ "$grown_w" -gt "$w" ] && [ "$grown_w" -le $((w * kLargestUserScale / 100)) ] ||
@@ -262,14 +298,28 @@ check_corner()
     echo "ok: jalv.gtk3 at $percent %: the corner made the editor ${grown_w} × ${grown_h}, the host's area with it"
 }
 
+# The VST3 in a plain host at $1 %, which gives it no scale.
+check_plain_vst3_host()
+{
+    desktop_at "$1"
+    TOLVIN_EXPECTED_EDITOR_PERCENT=$1 "$host_tests" --gtest_filter='HostedEditorWithoutAHostScale.*' \
+        --gtest_brief=1 >"$work/app.log" 2>&1 || { show_log; fail "the VST3's view in a plain host at $1 %"; }
+    echo "ok: the VST3 in a host that gives no scale, at $1 %: $(grep -o 'asks for .*' "$work/app.log")"
+}
+
 # The Drift caption of capture $1 at $2 %, against that of capture $3 at 100 % scaled up to it.
 check_sharper()
 {
-    local cx cy cw ch steep_scaled steep_stretched
+    local cx cy cw ch steep_scaled steep_stretched differing
     read -r cx cy cw ch <<<"$(place driftCaption)"
     /usr/bin/convert "$1" -crop "$(scaled "$cw" "$2")x$(scaled "$ch" "$2")+$(scaled "$cx" "$2")+$(scaled "$cy" "$2")" \
         +repage "$work/caption-drawn.png"
     /usr/bin/convert "$3" -crop "${cw}x${ch}+${cx}+${cy}" +repage -filter Triangle -resize "$2%" "$work/caption-stretched.png"
+    # Not the 100 % drawing with every pixel doubled, which has steep edges too.
+    /usr/bin/convert "$3" -crop "${cw}x${ch}+${cx}+${cy}" +repage -scale "$2%" "$work/caption-doubled.png"
+    differing=$({ /usr/bin/compare -metric AE -fuzz 5% "$work/caption-drawn.png" "$work/caption-doubled.png" null: 2>&1 || true; } | cut -d' ' -f1)
+    [[ "$differing" =~ ^[0-9]+$ ]] && [ $((differing * 100)) -gt $((kLeastRedrawn * $(scaled "$cw" "$2") * $(scaled "$ch" "$2"))) ] ||
+        fail "$(basename "$1"): the caption is the 100 % drawing with its pixels repeated ($differing pixels differ)"
     steep_scaled=$("$host_tests" --edge-steepness="$work/caption-drawn.png")
     steep_stretched=$("$host_tests" --edge-steepness="$work/caption-stretched.png")
     awk -v a="$steep_scaled" -v b="$steep_stretched" -v k="$kSharperBy" 'BEGIN { exit !(a >= k * b) }' ||
@@ -278,6 +328,7 @@ check_sharper()
 }
 
 mkdir -p "$screenshot_dir"
+read -r _ _ kEditorWidth kEditorHeight <<<"$(place editor)"
 start_private_xvfb "$kScreen" -noreset # the X resources stay when their writer disconnects
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, ${kScreen%%x*}, $(cut -dx -f2 <<<"$kScreen")"
 start_private_jack "$work/jackd.log" || { cat "$work/jackd.log" >&2; fail "JACK server did not start"; }
@@ -286,14 +337,16 @@ for percent in $kPercents; do check_standalone "$percent"; done
 check_standalone 200 daemon
 check_sharper "$screenshot_dir/scale-standalone-resources-200.png" 200 "$screenshot_dir/scale-standalone-resources-100.png"
 
-for percent in $kPercents; do check_jalv "$percent"; done
+for percent in $kPercents; do check_jalv "$percent"; check_plain_vst3_host "$percent"; done
 check_jalv 200 gdk
 check_corner 200
 check_sharper "$screenshot_dir/scale-jalv-200.png" 200 "$screenshot_dir/scale-jalv-100.png"
 
 at100=$(drift_after_drag 100)
 at200=$(drift_after_drag 200)
-awk -v a="$at100" -v b="$at200" -v s="$kValueSlack" 'BEGIN { d = a - b; exit !(a != "" && (d < 0 ? -d : d) <= s) }' ||
+awk -v a="$at100" -v d0="$kDriftDefault" 'BEGIN { exit !(a != "" && a > d0) }' ||
+    fail "a drag of $kDragPixels pixels up at 100 % left Drift at $at100 (its default is $kDriftDefault)"
+awk -v a="$at100" -v b="$at200" -v s="$kValueSlack" 'BEGIN { d = a - b; exit !((d < 0 ? -d : d) <= s) }' ||
     fail "a drag of $kDragPixels pixels at 100 % set Drift to $at100, one twice as long at 200 % to $at200"
 echo "ok: a drag of $kDragPixels pixels at 100 % and of $((2 * kDragPixels)) at 200 % both set Drift to $at100 %"
 

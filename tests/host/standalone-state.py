@@ -3,6 +3,7 @@
 
 values SETTINGS      prints the parameter values of the state the app saved, one "id value" a line,
                      each value as %g writes it
+window-x SETTINGS    prints the left edge of the window's place the app saved
 """
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -30,8 +31,17 @@ def values(settings_file):
         print(parameter.get("id"), f"{float(parameter.get('value')):g}")
 
 
+def window_x(settings_file):
+    saved = ElementTree.parse(settings_file).getroot()
+    x = next((v.get("val") for v in saved.iter("VALUE") if v.get("name") == "windowX"), None)
+    if x is None:
+        sys.exit("standalone-state: no window position in " + settings_file)
+    print(int(x))
+
+
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "values":
-        values(sys.argv[2])
+    commands = {"values": values, "window-x": window_x}
+    if len(sys.argv) == 3 and sys.argv[1] in commands:
+        commands[sys.argv[1]](sys.argv[2])
     else:
         sys.exit(__doc__)

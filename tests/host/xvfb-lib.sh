@@ -33,6 +33,9 @@ start_private_xvfb()
             if [ -s "$numberFile" ]; then
                 DISPLAY=":$display"
                 export DISPLAY
+                # A desktop of defaults: nothing of the user's own session sets the scale.
+                unset GDK_SCALE
+                export GSETTINGS_BACKEND=memory
                 rm -f "$numberFile"
                 return 0
             fi

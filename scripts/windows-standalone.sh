@@ -85,8 +85,10 @@ done
 read -r _ _ editor_w editor_h <<<"$(place editor)"
 read -r window_w window_h window_x <<<"$(xwininfo -id "$id" |
     awk '/Width:/ { w = $2 } /Height:/ { h = $2 } /Absolute upper-left X/ { x = $NF } END { print w, h, x }')"
-d=$((window_w - $(scaled 528))) # the window at 100 %: 528 pixels wide, the editor and its frame
-[ "${d#-}" -le 1 ] || fail "the window is ${window_w} pixels wide at $kPercent %, not $(scaled 528)"
+# The window at 100 %: 528 × 484, the editor with its frame, title bar and the app's own bar.
+dw=$((window_w - $(scaled 528))) dh=$((window_h - $(scaled 484)))
+[ "${dw#-}" -le 1 ] && [ "${dh#-}" -le 1 ] ||
+    fail "the window is ${window_w}x${window_h} at $kPercent %, not $(scaled 528)x$(scaled 484)"
 frame=$(((window_w - editor_w) / 2))
 top=$((window_h - editor_h - frame))
 [ "$frame" -ge 0 ] && [ "$frame" -le "$kLargestFrame" ] && [ "$top" -ge "$frame" ] ||

@@ -77,10 +77,7 @@ stop_settings_daemon()
 
 cleanup()
 {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill -9 "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
+    kill_if_running "$app_pid"
     stop_settings_daemon
     stop_private_jack
     stop_private_xvfb

@@ -53,10 +53,7 @@ jalv_pid=""
 
 cleanup()
 {
-    if [ -n "$jalv_pid" ] && kill -0 "$jalv_pid" 2>/dev/null; then
-        kill -9 "$jalv_pid" 2>/dev/null || true
-        wait "$jalv_pid" 2>/dev/null || true
-    fi
+    kill_if_running "$jalv_pid"
     stop_private_jack
     stop_private_xvfb
     rm -rf "$work"

@@ -30,10 +30,7 @@ app_pid=""
 
 cleanup()
 {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-        kill -9 "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-    fi
+    kill_if_running "$app_pid"
     stop_private_xvfb
     rm -rf "$work"
 }

@@ -128,6 +128,15 @@ await_window()
     return 1
 }
 
+# Ends process $1 at once if it still runs, and reaps it (a script's clean-up on its way out).
+kill_if_running()
+{
+    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+        kill -9 "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
+
 # Waits up to $2 seconds for process $1 to end; true once it has.
 await_exit()
 {

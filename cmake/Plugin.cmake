@@ -104,3 +104,15 @@ if (TOLVIN_SANITIZER)
         endif ()
     endforeach ()
 endif ()
+
+# On Linux the plug-in modules stay mapped once loaded (as a GCC build's always do, through the
+# standard library's unique symbols): a host that unloads the module while one of its instances is
+# alive, as some do when they quit, would otherwise take the code from under the framework's message
+# thread and the update check, which run until the instance goes.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    foreach (module IN ITEMS TheTolvin_VST3 TheTolvin_LV2)
+        if (TARGET ${module})
+            target_link_options (${module} PRIVATE "LINKER:-z,nodelete")
+        endif ()
+    endforeach ()
+endif ()

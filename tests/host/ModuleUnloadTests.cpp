@@ -4,9 +4,8 @@
 // unloads the module (dlclose, FreeLibrary), then loads it again and does the same: each step must
 // return at once, and the instance's threads, the check's among them, must be gone when deleting
 // returns. The rounds run in a child process that has not loaded the plug-in before. Windows then
-// takes the module out of the process, static teardown and all, and so does Linux for a clang build;
-// glibc keeps a library that defines unique symbols (what GCC makes of the standard library's inline
-// statics) mapped after dlclose, so there the second round finds the module as the first left it.
+// takes the module out of the process, static teardown and all; the Linux modules stay mapped once
+// loaded (they are linked so), and there the second round finds the module as the first left it.
 #include "ModuleUnloadTests.h"
 
 #include "HostSupport.h"
@@ -237,6 +236,8 @@ TEST_P (HostedEditorUnload, DeletingAndUnloadingMidCheckEndItAtOnceAndTheModuleL
         EXPECT_LE (number ("unloadMs"), kPromptMs);
 #if JUCE_WINDOWS
         EXPECT_EQ (number ("stillMapped"), 0.0) << "the module was never unloaded";
+#else
+        EXPECT_EQ (number ("stillMapped"), 1.0) << "the module left the process while it may still run";
 #endif
     }
 }

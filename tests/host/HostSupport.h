@@ -84,6 +84,10 @@ bool waitUntil (const std::function<bool()>& condition);
 // Runs the host's message loop for the given time, calling `eachSlice` between its short slices.
 void pumpMessages (int milliseconds, const std::function<void()>& eachSlice = {});
 
+// The editor's size at 100 %, as its layout gives it (tolvin-screenshots --places 1: "editor").
+constexpr int kEditorDesignWidth = 520;
+constexpr int kEditorDesignHeight = 420;
+
 // Milliseconds on juce::Time::getMillisecondCounterHiRes's clock.
 double nowMs();
 

@@ -32,7 +32,6 @@ constexpr int kEventPauseMs = 20; // between two events, as a hand is never fast
 constexpr int kDragPixels = 60;
 constexpr int kShownMs = 300;          // for a change to be drawn and copied to the screen
 constexpr float kDrawnContrast = 0.1f; // grey levels, 0 to 1: a drawn control spans more than this
-constexpr int kDesignWidth = 520, kDesignHeight = 420;
 constexpr double kDpiAt100 = 96.0;
 
 // The display's scale, as its DPI gives it to a program that is aware of it (the framework's host is).
@@ -220,7 +219,7 @@ TEST (HostedEditorInput, AKnobAModeButtonAndThePresetStripAnswerTheSystemsPointe
     const auto aside = scaled (places.aside).getPosition(); // plain faceplate: over no control
     const auto driftKnobArea = scaled (places.driftKnob), tapeLampArea = scaled (places.tapeLamp);
     const auto presetNameArea = scaled (places.presetName);
-    const auto expectedSize = scaled ({ kDesignWidth, kDesignHeight });
+    const auto expectedSize = scaled ({ HostSupport::kEditorDesignWidth, HostSupport::kEditorDesignHeight });
     const auto format = HostSupport::makeVst3();
     auto instance = HostSupport::load (*format, HostSupport::vst3Module(), kSampleRate, kBlockSize);
     ASSERT_NE (instance, nullptr);

@@ -39,6 +39,7 @@ namespace HostLifecycle
 {
 namespace
 {
+    using HostSupport::nowMs;
     using HostSupport::StallingProxy;
 
     constexpr const char* kChildFlag = "--tolvin-lifecycle-child=";
@@ -65,11 +66,6 @@ namespace
 
     constexpr bool kUpdateCheckBuilt = TOLVIN_UPDATE_CHECK;
     constexpr size_t kFormatsWithEditors = 2;
-
-    double nowMs()
-    {
-        return juce::Time::getMillisecondCounterHiRes();
-    }
 
     //==========================================================================
     // What a child process printed (stdout and stderr together) and how and when it ended.

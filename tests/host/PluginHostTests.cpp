@@ -685,7 +685,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::ValuesIn (kFormats),
 TEST_P (HostedEditor, TakesTheHostsScaleAndIsDrawnAtIt)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "run through with-xvfb.sh";
-    constexpr int kDesignWidth = 520, kDesignHeight = 420;
+    constexpr int kDesignWidth = HostSupport::kEditorDesignWidth,
+                  kDesignHeight = HostSupport::kEditorDesignHeight;
     constexpr float kScales[] = { 1.0f, 1.25f, 1.5f, 2.0f };
     constexpr double kSharperBy = 1.4; // a whole editor: text, ticks and rings among its flat areas
     constexpr double kLeastRedrawn =

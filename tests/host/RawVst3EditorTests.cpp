@@ -12,7 +12,8 @@
 TEST (HostedEditorWithoutAHostScale, AsksForTheDesignSizeAtTheDesktopsScale)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "run on an X server";
-    constexpr int kDesignWidth = 520, kDesignHeight = 420;
+    constexpr int kDesignWidth = HostSupport::kEditorDesignWidth,
+                  kDesignHeight = HostSupport::kEditorDesignHeight;
     const auto percent =
         juce::SystemStats::getEnvironmentVariable ("TOLVIN_EXPECTED_EDITOR_PERCENT", "100").getIntValue();
 

@@ -1,5 +1,7 @@
 #include "StallingProxy.h"
 
+#include "HostSupport.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,11 +22,6 @@ namespace
     constexpr const char* kTunnelRequest = "CONNECT ";
     constexpr const char* kHeadEnd = "\r\n\r\n";
     constexpr const char* kTunnelOpened = "HTTP/1.1 200 Connection established\r\n\r\n";
-
-    double nowMs()
-    {
-        return juce::Time::getMillisecondCounterHiRes();
-    }
 
     bool isQuitSignal (const StallingProxy::Connection& c)
     {

@@ -143,7 +143,8 @@ await_steady()
 # Crops the last capture to "WIDTH HEIGHT X Y" ($2) into $1.
 crop() { local w h x y; read -r w h x y <<<"$2"; /usr/bin/convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$1"; }
 
-place() { "$screenshot_tool" --places 1 | awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }'; }
+# "X Y W H" of a place in the editor at 100 %, from the places the screenshot tool wrote once.
+place() { awk -v n="$1" '$1 == n { print $2, $3, $4, $5 }' "$work/places.txt"; }
 
 start_standalone()
 {
@@ -174,21 +175,31 @@ standalone_window()
              /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h, x, y }'
 }
 
+# The editor inside the Standalone's window "WIDTH HEIGHT X Y" ($1) at $2 %: "WIDTH HEIGHT X Y" on the
+# screen. It sits in the window's frame, as wide on the left, the right and the bottom, below the
+# title bar and the app's own bar.
+standalone_editor()
+{
+    local w h x y ew eh frame
+    read -r w h x y <<<"$1"
+    ew=$(scaled "$kEditorWidth" "$2")
+    eh=$(scaled "$kEditorHeight" "$2")
+    frame=$(((w - ew) / 2))
+    echo "$ew $eh $((x + frame)) $((y + h - eh - frame))"
+}
+
 # The Standalone at $1 % ($2: "daemon" for the settings daemon): its size, its capture, its saved place.
 check_standalone()
 {
-    local percent=$1 how=${2:-resources} w h x y ew eh ox oy saved_x
+    local percent=$1 how=${2:-resources} window w h x y saved_x
     desktop_at "$percent" "${2:-}"
     start_standalone "$how-$percent"
-    read -r w h x y <<<"$(standalone_window)"
+    window=$(standalone_window)
+    read -r w h x y <<<"$window"
     within "$w" "$(scaled "$kStandaloneWidth" "$percent")" 1 && within "$h" "$(scaled "$kStandaloneHeight" "$percent")" 1 ||
         fail "the Standalone at $percent % ($how) is ${w} × ${h}, not its 100 % size times the scale"
-    ew=$(scaled "$kEditorWidth" "$percent")
-    eh=$(scaled "$kEditorHeight" "$percent")
-    ox=$(((w - ew) / 2))
-    oy=$((h - eh - ox))
     capture
-    crop "$screenshot_dir/scale-standalone-$how-$percent.png" "$ew $eh $((x + ox)) $((y + oy))"
+    crop "$screenshot_dir/scale-standalone-$how-$percent.png" "$(standalone_editor "$window" "$percent")"
     kill -INT "$app_pid"
     await_orderly_exit "$kQuitSeconds"
     saved_x=$("$state_helper" window-x "$settings") || fail "the Standalone saved no window position"
@@ -200,15 +211,15 @@ check_standalone()
 # A drag up on the Drift knob at $1 %, its length the scale times kDragPixels; prints the Drift saved.
 drift_after_drag()
 {
-    local percent=$1 w h x y knob kx ky kw kh ox oy cx cy length
+    local percent=$1 window w h x y ex ey kx ky kw kh cx cy length
     desktop_at "$percent"
     start_standalone "drag-$percent"
-    read -r w h x y <<<"$(standalone_window)"
+    window=$(standalone_window)
+    read -r w h x y <<<"$window"
+    read -r _ _ ex ey <<<"$(standalone_editor "$window" "$percent")"
     read -r kx ky kw kh <<<"$(place driftKnob)"
-    ox=$(((w - $(scaled "$kEditorWidth" "$percent")) / 2))
-    oy=$((h - $(scaled "$kEditorHeight" "$percent") - ox))
-    cx=$((x + ox + $(scaled $((kx + kw / 2)) "$percent")))
-    cy=$((y + oy + $(scaled $((ky + kh / 2)) "$percent")))
+    cx=$((ex + $(scaled $((kx + kw / 2)) "$percent")))
+    cy=$((ey + $(scaled $((ky + kh / 2)) "$percent")))
     length=$(scaled "$kDragPixels" "$percent")
     xdotool mousemove "$cx" "$cy" mousedown 1
     for step in $(seq 1 "$length"); do xdotool mousemove "$cx" $((cy - step)); done
@@ -325,6 +336,7 @@ check_sharper()
 }
 
 mkdir -p "$screenshot_dir"
+"$screenshot_tool" --places 1 >"$work/places.txt" || fail "the screenshot tool gave no places"
 read -r _ _ kEditorWidth kEditorHeight <<<"$(place editor)"
 start_private_xvfb "$kScreen" -noreset # the X resources stay when their writer disconnects
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, ${kScreen%%x*}, $(cut -dx -f2 <<<"$kScreen")"
